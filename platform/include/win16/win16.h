@@ -1,0 +1,11 @@
+/* Everything the stand-in offers. */
+#ifndef WIN16_WIN16_H
+#define WIN16_WIN16_H
+
+#include "dos.h"
+#include "gdi.h"
+#include "keyboard.h"
+#include "memory.h"
+#include "types.h"
+
+#endif

@@ -1,0 +1,33 @@
+// Per-entry flags that keep palette entries out of matching, and their count.
+#include <rastel/rastel.h>
+
+#include "rastel/colour/colour_args.h"
+#include "rastel/engine_state.h"
+
+using rastel::State;
+using rastel::colour::entryOf;
+using rastel::colour::kEntries;
+using rastel::colour::lowByte;
+
+extern "C" {
+
+int16_t WRITCOLORFLAG(int16_t index, int16_t flag) {
+    State.ColorFlags[entryOf(index)] = lowByte(flag);
+    return 0;
+}
+
+int16_t READCOLORFLAG(int16_t index) {
+    State.ResultByte = State.ColorFlags[entryOf(index)];
+    return State.ResultByte;
+}
+
+// An 8-bit count, as the caller expects: all 256 flagged gives 0.
+int16_t XNREDUCEDCOLORS(void) {
+    State.ResultByte = 0;
+    for (unsigned i = 0; i < kEntries; ++i) {
+        if (State.ColorFlags[i] != 0) ++State.ResultByte;
+    }
+    return State.ResultByte;
+}
+
+}  // extern "C"

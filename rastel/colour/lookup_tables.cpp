@@ -1,0 +1,41 @@
+// The four look-up tables, written one entry at a time. Each has a plain half
+// (entries 0..255) and an X half (256..511).
+#include <rastel/rastel.h>
+
+#include "rastel/colour/colour_args.h"
+#include "rastel/engine_state.h"
+
+using rastel::State;
+using rastel::colour::entryOf;
+using rastel::colour::kXHalf;
+using rastel::colour::lowByte;
+
+namespace {
+
+int16_t storePlain(std::uint8_t (&table)[rastel::kLutSize], int16_t index, int16_t value) {
+    table[entryOf(index)] = lowByte(value);
+    return 0;
+}
+
+int16_t storeX(std::uint8_t (&table)[rastel::kLutSize], int16_t index, int16_t value) {
+    table[kXHalf + entryOf(index)] = lowByte(value);
+    return 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+int16_t UPDATELUT(int16_t index, int16_t value) { return storePlain(State.Lut, index, value); }
+int16_t UPDATEBMP(int16_t index, int16_t value) { return storePlain(State.BmpLut, index, value); }
+int16_t UPDATELUT2(int16_t index, int16_t value) { return storePlain(State.Lut2, index, value); }
+int16_t UPDATEBMP2(int16_t index, int16_t value) { return storePlain(State.BmpLut2, index, value); }
+int16_t UPDATEXLUT(int16_t index, int16_t value) { return storeX(State.Lut, index, value); }
+int16_t UPDATEXBMP(int16_t index, int16_t value) { return storeX(State.BmpLut, index, value); }
+int16_t UPDATEXLUT2(int16_t index, int16_t value) { return storeX(State.Lut2, index, value); }
+int16_t UPDATEXBMP2(int16_t index, int16_t value) { return storeX(State.BmpLut2, index, value); }
+
+// The value an image pixel has after both stages of the 256-colour mapping.
+int16_t GETCOLORLUTIDX(int16_t index) { return State.BmpLut[State.Lut[entryOf(index)]]; }
+
+}  // extern "C"
