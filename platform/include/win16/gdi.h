@@ -38,7 +38,16 @@ WIN16_BEGIN
 #define RASTERCAPS 38
 #define SIZEPALETTE 104
 #define NUMRESERVED 106
+#define RC_BITBLT 0x0001
+#define RC_BITMAP64 0x0008
+#define RC_DI_BITMAP 0x0080
 #define RC_PALETTE 0x0100
+#define RC_DIBTODEV 0x0200
+
+/* PALETTEENTRY peFlags */
+#define PC_RESERVED 0x01
+#define PC_EXPLICIT 0x02
+#define PC_NOCOLLAPSE 0x04
 
 /* --- calls the libraries make --- */
 WIN16_API HDC GetDC(HWND wnd);
@@ -65,7 +74,14 @@ WIN16_API HPALETTE CreatePalette(const LOGPALETTE* palette);
 WIN16_API HPALETTE SelectPalette(HDC dc, HPALETTE pal, BOOL16 forceBackground);
 /* On an 8-bit display puts the selected palette's colours into the system
  * palette (reusing exact matches, then free slots 10..245) and returns how
- * many entries it mapped; 0 on other displays. */
+ * many entries it mapped; 0 on other displays. "Mapped" counts the entries
+ * that took a system-palette slot of their own, as Windows counts them: a
+ * palette realised again unchanged maps 0. A foreground realisation of a
+ * palette other than the last foreground one first frees slots 10..245, so
+ * its new colours fill them in order from 10; PC_NOCOLLAPSE (and
+ * PC_RESERVED) entries take a free slot without looking for a match,
+ * PC_EXPLICIT entries name a slot. Once no slot is free an entry maps to the
+ * nearest colour present. */
 WIN16_API uint16_t RealizePalette(HDC dc);
 
 /* rop SRCCOPY only; other raster operations fail. */
@@ -96,6 +112,12 @@ WIN16_API int Win16WindowSize(HWND wnd, int16_t* width, int16_t* height);
 /* The window's client pixels as RGB triples, top row first; needs
  * 3 * width * height bytes. Returns 1 on success. */
 WIN16_API int Win16SnapshotWindow(HWND wnd, uint8_t* rgb, uint32_t capacity);
+/* Paints the window's client area (clipped to the display) with the
+ * display's colour nearest to red, green, blue; 1 on success. */
+WIN16_API int Win16FillWindow(HWND wnd, uint8_t red, uint8_t green, uint8_t blue);
+/* How many BitBlt and SetDIBitsToDevice calls have drawn into windows of the
+ * display (calls that failed are not counted). */
+WIN16_API uint32_t Win16DrawCount(uint16_t display);
 
 WIN16_END
 

@@ -1,0 +1,140 @@
+// SetDIBitsToDevice: bottom-up BI_RGB device-independent bits of 4, 8 or 24
+// bits per pixel, converted to the device's format.
+//
+// Geometry, as Windows has it for bottom-up DIBs: the source rectangle has
+// its lower-left corner at (xSrc, ySrc), counted from the DIB's lower-left
+// corner; its top row lands on y. The bits hold numScans rows, the first of
+// them the DIB's row startScan counted from the bottom. Only rows both in
+// the bits and in the source rectangle are drawn, and only columns inside
+// the DIB; nothing outside what the header describes is ever read.
+#include <algorithm>
+#include <cstring>
+
+#include "gdi/objects.h"
+#include "gdi/pixels.h"
+
+using namespace win16::gdi;
+
+namespace {
+
+bool saneHeader(const BITMAPINFOHEADER& h) {
+    return h.biSize == sizeof(BITMAPINFOHEADER) && h.biPlanes == 1 &&
+           (h.biBitCount == 4 || h.biBitCount == 8 || h.biBitCount == 24) && h.biCompression == BI_RGB &&
+           h.biWidth > 0 && h.biHeight > 0;
+}
+
+// One row of n pixels from column c0 of src to column x0 of dst. Indexed
+// sources go through map (device pixel per colour index); 24-bit sources are
+// converted per pixel.
+template <int SrcBpp, int DstBpp>
+void convertRow(const uint8_t* src, int64_t c0, int32_t n, uint8_t* dst, int32_t x0, const uint32_t* map,
+                Display& d) {
+    if constexpr (SrcBpp == 24 && DstBpp == 24) {
+        (void)map;
+        (void)d;
+        std::memcpy(dst + static_cast<size_t>(x0) * 3, src + static_cast<size_t>(c0) * 3, static_cast<size_t>(n) * 3);
+    } else if constexpr (SrcBpp == 24) {
+        (void)map;
+        const uint8_t* p = src + static_cast<size_t>(c0) * 3;
+        for (int32_t i = 0; i < n; ++i, p += 3) {
+            uint32_t v;
+            if constexpr (DstBpp == 16) v = pack565(p[2], p[1], p[0]);
+            else v = d.nearest.find(p[2], p[1], p[0]);
+            writePixel(dst, x0 + i, DstBpp, v);
+        }
+    } else {
+        (void)d;
+        for (int32_t i = 0; i < n; ++i) {
+            const int64_t c = c0 + i;
+            uint32_t index;
+            if constexpr (SrcBpp == 8) index = src[c];
+            else index = (c & 1) ? (src[c >> 1] & 0x0F) : (src[c >> 1] >> 4);
+            writePixel(dst, x0 + i, DstBpp, map[index]);
+        }
+    }
+}
+
+using RowConverter = void (*)(const uint8_t*, int64_t, int32_t, uint8_t*, int32_t, const uint32_t*, Display&);
+
+template <int SrcBpp>
+RowConverter converterTo(int dstBpp) {
+    switch (dstBpp) {
+        case 4: return convertRow<SrcBpp, 4>;
+        case 8: return convertRow<SrcBpp, 8>;
+        case 16: return convertRow<SrcBpp, 16>;
+        case 24: return convertRow<SrcBpp, 24>;
+        default: return nullptr;
+    }
+}
+
+RowConverter converter(int srcBpp, int dstBpp) {
+    switch (srcBpp) {
+        case 4: return converterTo<4>(dstBpp);
+        case 8: return converterTo<8>(dstBpp);
+        default: return converterTo<24>(dstBpp);
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+int16_t SetDIBitsToDevice(HDC hdc, int16_t x, int16_t y, int16_t width, int16_t height, int16_t xSrc, int16_t ySrc,
+                          uint16_t startScan, uint16_t numScans, const void* bits, const BITMAPINFO* info,
+                          uint16_t colorUse) {
+    if (colorUse != DIB_RGB_COLORS || bits == nullptr || info == nullptr || width < 0 || height < 0) return 0;
+    const BITMAPINFOHEADER& h = info->bmiHeader;
+    if (!saneHeader(h)) return 0;
+    if (startScan >= h.biHeight) return 0;
+    const int64_t lines = std::min<int64_t>(numScans, h.biHeight - static_cast<int64_t>(startScan));
+    if (lines == 0) return 0;
+
+    std::lock_guard<std::mutex> hold(gdiLock());
+    Surface ds;
+    if (!surfaceOf(hdc, ds)) return 0;
+    const RowConverter convert = converter(h.biBitCount, ds.bpp);
+    if (convert == nullptr) return 0;  // e.g. a memory context still holding its monochrome bitmap
+    Display& d = *ds.display;
+
+    uint32_t map[256];
+    if (h.biBitCount <= 8) {
+        const uint32_t size = 1u << h.biBitCount;
+        const uint32_t used = h.biClrUsed == 0 ? size : std::min<uint32_t>(h.biClrUsed, size);
+        const uint32_t black = devicePixel(d, 0, 0, 0);
+        for (uint32_t i = 0; i < 256; ++i) {
+            if (i >= used) {
+                map[i] = black;  // indices past the colour table
+                continue;
+            }
+            const RGBQUAD& q = info->bmiColors[i];
+            map[i] = devicePixel(d, q.rgbRed, q.rgbGreen, q.rgbBlue);
+        }
+    } else if (ds.bpp <= 8) {
+        refreshNearest(d);
+    }
+
+    // Columns of the DIB to draw, and where the first lands.
+    const int64_t destX = static_cast<int64_t>(ds.originX) + x;  // buffer column of source column xSrc
+    const int64_t c0 = std::max<int64_t>({xSrc, 0, xSrc + (ds.clip.left - destX)});
+    const int64_t c1 = std::min<int64_t>({static_cast<int64_t>(xSrc) + width, h.biWidth, xSrc + (ds.clip.right - destX)});
+    // DIB rows (from the bottom) to draw; row r lands on buffer row top - r.
+    const int64_t top = static_cast<int64_t>(ds.originY) + y + ySrc + height - 1;
+    const int64_t r0 = std::max<int64_t>({static_cast<int64_t>(startScan), ySrc, top - ds.clip.bottom + 1});
+    const int64_t r1 = std::min<int64_t>({startScan + lines, static_cast<int64_t>(ySrc) + height, top - ds.clip.top + 1});
+
+    if (c0 < c1 && r0 < r1) {
+        const uint64_t stride = ((static_cast<uint64_t>(h.biWidth) * h.biBitCount + 31) / 32) * 4;
+        const auto* base = static_cast<const uint8_t*>(bits);
+        const int32_t n = static_cast<int32_t>(c1 - c0);
+        const int32_t dx = static_cast<int32_t>(destX + (c0 - xSrc));
+        for (int64_t r = r0; r < r1; ++r) {
+            const uint8_t* srow = base + static_cast<uint64_t>(r - startScan) * stride;
+            uint8_t* drow = ds.data + static_cast<size_t>(top - r) * ds.stride;
+            convert(srow, c0, n, drow, dx, map, d);
+        }
+    }
+    if (!contextOf(hdc)->memory) ++d.drawCalls;
+    return static_cast<int16_t>(std::min<int64_t>(lines, 32767));
+}
+
+}  // extern "C"
