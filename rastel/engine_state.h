@@ -126,6 +126,9 @@ struct EngineState {
     std::uint8_t KeyState[256];
     std::uint8_t LzwSuffix[kLzwTableSize];
     std::uint16_t LzwPrefix[kLzwTableSize];
+    // Decoder working table: pixels in the string of each code defined since
+    // the last clear, 0 where its prefix chain is not known to be sound.
+    std::uint16_t LzwLength[kLzwTableSize];
     // Aligned and apart from everything else: each buffer below is its own
     // segment, and the look-up tables are reached through far pointers.
     alignas(16) std::uint8_t LzwStack[kLzwTableSize];

@@ -1,0 +1,84 @@
+// Table look-ups only: one pass over the pixels per conversion step.
+#include "rastel/core/line_converters.h"
+
+#include <win16/gdi.h>
+#include <win16/memory.h>
+
+#include <algorithm>
+
+#include "rastel/engine_state.h"
+
+namespace rastel {
+
+namespace {
+
+inline std::uint32_t clampCount(std::uint32_t n, std::uint32_t limit) { return n < limit ? n : limit; }
+
+// Packs nibble pairs in place: byte k from pixels 2k and 2k + 1. For an odd
+// count the last low nibble comes from the byte after the line (not drawn);
+// the count is cut so that byte always lies in the buffer.
+void packPairs(std::uint32_t n) {
+    std::uint8_t* px = State.PixelBuffer;
+    for (std::uint32_t k = 0; 2 * k < n; ++k)
+        px[k] = static_cast<std::uint8_t>((px[2 * k] & 0xF0) | (px[2 * k + 1] & 0x0F));
+}
+
+}  // namespace
+
+void remapLine(std::uint32_t n) {
+    n = clampCount(n, kPixelBufferSize);
+    std::uint8_t* px = State.PixelBuffer;
+    const std::uint8_t* lut = State.Lut;
+    const std::uint8_t* bmp = State.BmpLut;
+    for (std::uint32_t i = 0; i < n; ++i) px[i] = bmp[lut[px[i]]];
+}
+
+void expandLineBgr24(std::uint32_t n) {
+    n = clampCount(n, kPixelBufferSize);  // 3 * 6148 bytes fit the TGA buffer
+    const std::uint8_t* px = State.PixelBuffer;
+    std::uint8_t* out = State.TgaBuffer;
+    for (std::uint32_t i = 0; i < n; ++i, out += 3) {
+        const std::uint8_t p = px[i];
+        out[0] = State.DacBlue[p];
+        out[1] = State.DacGreen[p];
+        out[2] = State.DacRed[p];
+    }
+}
+
+void packLine4(const std::uint8_t* table, std::uint32_t n) {
+    if (!table) return;
+    // An odd count reads one byte past the line; keep it inside the buffer.
+    n = clampCount(n, kPixelBufferSize);
+    std::uint8_t* px = State.PixelBuffer;
+    for (std::uint32_t i = 0; i < n; ++i) px[i] = table[px[i]];
+    packPairs(n);
+}
+
+void packLine4Quad(const std::uint8_t* table, std::uint32_t h) {
+    if (!table) return;
+    h = clampCount(h, kPixelBufferSize / 2);
+    const std::uint32_t n = 2 * h;
+    std::uint8_t* px = State.PixelBuffer;
+    for (std::uint32_t i = 0; i < n; ++i) px[i] = table[((i & 2) << 7) + px[i]];
+    packPairs(n);
+}
+
+const std::uint8_t* lookupTable(unsigned q, std::uint32_t size) {
+    const SegOffPtr& p = State.LutPointers[q & 3];
+    return Win16Resolve(MAKE_FAR(p.Segment, p.Offset), size);
+}
+
+void drawDibLine(const std::uint8_t* bits, std::uint32_t capacity, std::int16_t x, std::int16_t y,
+                 std::uint16_t width) {
+    const std::uint16_t bitCount = State.DibInfo.bmiHeader.biBitCount;
+    if (bitCount == 0) return;
+    // Pixels the buffer holds at that bit count; the stand-in reads no more
+    // than width pixels of the first row.
+    const std::uint32_t fits = static_cast<std::uint32_t>((std::uint64_t(capacity) * 8) / bitCount);
+    const std::uint16_t drawn = static_cast<std::uint16_t>(std::min<std::uint32_t>({width, fits, 32767u}));
+    (void)SetDIBitsToDevice(State.WindowDC, x, y, static_cast<std::int16_t>(drawn),
+                            static_cast<std::int16_t>(State.BltHeight), 0, 0, 0, 1, bits, &State.DibInfo,
+                            DIB_RGB_COLORS);
+}
+
+}  // namespace rastel

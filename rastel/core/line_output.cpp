@@ -1,0 +1,82 @@
+// The window output of a line by display colour mode, and the end of a line.
+#include "rastel/core/line_output.h"
+
+#include <win16/gdi.h>
+
+#include <algorithm>
+
+#include "rastel/core/escape.h"
+#include "rastel/core/line_converters.h"
+#include "rastel/core/row_order.h"
+#include "rastel/engine_state.h"
+
+namespace rastel {
+
+namespace {
+
+std::int16_t windowX() { return static_cast<std::int16_t>(State.OriginX + State.WinOriginX); }
+std::int16_t windowY() { return static_cast<std::int16_t>(State.LineRow + State.WinOriginY); }
+
+}  // namespace
+
+void outputLine8() {
+    // Mapped first, so that the memory image and the window agree.
+    if (State.HotSpots == 1) remapLine(State.BltWidth);
+    copyLineToMemoryImage();
+    if (State.MemBuffMode & 2) {
+        const std::uint32_t bytes = std::min<std::uint32_t>(State.LinePixels, kPixelBufferSize);
+        (void)SetBitmapBits(State.LineBitmap, bytes, State.PixelBuffer);
+        (void)BitBlt(State.WindowDC, windowX(), windowY(), static_cast<std::int16_t>(State.BltWidth),
+                     static_cast<std::int16_t>(State.BltHeight), State.LineDC, 0, 0, State.BltRop);
+    }
+    testEscape();
+}
+
+void outputLineDib() {
+    copyLineToMemoryImage();
+    if (State.MemBuffMode & 2) {
+        const std::uint16_t depth = State.ColorDepth;
+        const std::uint8_t* bits = State.PixelBuffer;
+        std::uint32_t capacity = kPixelBufferSize;
+        bool draw = true;
+        if (depth >= 16) {
+            expandLineBgr24(State.LinePixels & 0xFFFF);
+            bits = State.TgaBuffer;
+            capacity = kTgaBufferSize;
+        } else if (depth == 5) {
+            const unsigned q = State.LineRow & 3;
+            const std::uint32_t h = State.BltWidth >> 1;
+            if (State.NoAlign) State.BltWidth &= 0x7FFE;
+            const std::uint8_t* table = lookupTable(q, 512);
+            if (table) packLine4Quad(table, h);
+            draw = table != nullptr;
+        } else if (depth == 3) {
+            const std::uint8_t* table = lookupTable(0, 256);
+            if (table) packLine4(table, State.BltWidth);
+            draw = table != nullptr;
+        } else if (depth < 5) {
+            const unsigned q = State.LineRow & 1;
+            if (State.NoAlign) {
+                State.BltWidth &= 0x7FFE;
+                State.OriginX &= 0x7FFE;
+            }
+            const std::uint8_t* table = lookupTable(q, 256);
+            if (table) packLine4(table, State.BltWidth);
+            draw = table != nullptr;
+        } else {
+            draw = false;  // 6, 7 and 9 to 15 have no line format
+        }
+        if (draw) drawDibLine(bits, capacity, windowX(), windowY(), State.BltWidth);
+    }
+    testEscape();
+}
+
+void endLine() {
+    if (State.ColorDepth == 8) outputLine8();
+    else outputLineDib();
+    if (State.AbortFlag) State.EndOfData = -1;
+    advanceRow();
+    State.LineX = 0;
+}
+
+}  // namespace rastel

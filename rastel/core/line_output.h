@@ -1,0 +1,23 @@
+// Output of one full decoded line: into the memory image and onto the
+// window in the display's format, then the Escape poll.
+#pragma once
+
+namespace rastel {
+
+// The line in PixelBuffer is full: output it by ColorDepth, set EndOfData to
+// -1 when Escape stopped the decode, choose the next row, LineX = 0.
+void endLine();
+
+// The output for ColorDepth 8: optional hot-spot mapping, memory copy,
+// SetBitmapBits + BitBlt, Escape poll.
+void outputLine8();
+
+// The output for every other ColorDepth: memory copy, then 24-bit or 4-bit
+// drawing with SetDIBitsToDevice (nothing for 6, 7 and 9 to 15), Escape poll.
+void outputLineDib();
+
+// The copy of the line into the memory image, with the transparent colour,
+// when bit 0 of MemBuffMode is set. Rows outside the image are skipped.
+void copyLineToMemoryImage();
+
+}  // namespace rastel

@@ -1,0 +1,183 @@
+// GIF raster data for the decoder tests: hand-packed code streams, giflib's
+// encoder as an independent source of data, and a walk over a GIF file's
+// frames.
+#pragma once
+
+#include <gif_lib.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace testsupport {
+
+// Data bytes cut into sub-blocks of at most `size` bytes, then the
+// zero-length terminator.
+inline std::vector<uint8_t> subBlocks(const std::vector<uint8_t>& data, size_t size = 255) {
+    std::vector<uint8_t> out;
+    for (size_t at = 0; at < data.size(); at += size) {
+        size_t n = std::min(size, data.size() - at);
+        out.push_back(static_cast<uint8_t>(n));
+        out.insert(out.end(), data.begin() + long(at), data.begin() + long(at + n));
+    }
+    out.push_back(0);
+    return out;
+}
+
+// Codes packed least significant bit first, each as wide as a GIF decoder
+// reads it at that point: minCodeSize + 1 bits after a clear code, one bit
+// more once the next free code reaches the current limit, at most 12.
+inline std::vector<uint8_t> packCodes(const std::vector<int>& codes, int minCodeSize) {
+    const int clear = 1 << minCodeSize;
+    int size = minCodeSize + 1, next = clear + 2;
+    bool afterClear = false;
+    uint64_t acc = 0;
+    int have = 0;
+    std::vector<uint8_t> out;
+    for (int code : codes) {
+        acc |= uint64_t(code) << have;
+        have += size;
+        while (have >= 8) {
+            out.push_back(static_cast<uint8_t>(acc));
+            acc >>= 8;
+            have -= 8;
+        }
+        if (code == clear) {
+            size = minCodeSize + 1;
+            next = clear + 2;
+            afterClear = true;
+            continue;
+        }
+        if (!afterClear && next < 4096) ++next;
+        afterClear = false;
+        if (next >= (1 << size) && size < 12) ++size;
+    }
+    if (have > 0) out.push_back(static_cast<uint8_t>(acc));
+    return out;
+}
+
+// One image encoded by giflib; `data` runs from the first sub-block length
+// byte through the zero-length terminator.
+struct EncodedImage {
+    std::vector<uint8_t> file;
+    std::vector<uint8_t> data;
+    int minCodeSize = 0;
+};
+
+namespace detail {
+inline int appendOutput(GifFileType* gif, const GifByteType* bytes, int n) {
+    auto* out = static_cast<std::vector<uint8_t>*>(gif->UserData);
+    out->insert(out->end(), bytes, bytes + n);
+    return n;
+}
+}  // namespace detail
+
+// The rows of an image in the order GIF stores them (interlaced or not).
+inline std::vector<int> storedRowOrder(int height, bool interlaced) {
+    std::vector<int> rows;
+    if (!interlaced) {
+        for (int r = 0; r < height; ++r) rows.push_back(r);
+        return rows;
+    }
+    const int start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
+    for (int pass = 0; pass < 4; ++pass)
+        for (int r = start[pass]; r < height; r += step[pass]) rows.push_back(r);
+    return rows;
+}
+
+// Where a GIF's first image's raster data starts: after the header, the
+// colour table, any extensions and the descriptor. -1 if malformed.
+struct FrameInfo {
+    int left = 0, top = 0, width = 0, height = 0;
+    bool interlaced = false;
+    int minCodeSize = 0;
+    size_t dataOffset = 0;  // the first sub-block length byte
+    size_t dataEnd = 0;     // one past the terminator
+    size_t terminator = 0;  // offset of the zero-length sub-block
+};
+
+inline std::vector<FrameInfo> listFrames(const std::vector<uint8_t>& f) {
+    std::vector<FrameInfo> frames;
+    if (f.size() < 13) return frames;
+    size_t at = 13;
+    if (f[10] & 0x80) at += 3u << ((f[10] & 7) + 1);
+    auto skipBlocks = [&](size_t& p) -> bool {
+        while (p < f.size()) {
+            uint8_t n = f[p++];
+            if (n == 0) return true;
+            p += n;
+        }
+        return false;
+    };
+    while (at < f.size()) {
+        uint8_t kind = f[at++];
+        if (kind == 0x3B) break;
+        if (kind == 0x21) {
+            if (at >= f.size()) break;
+            ++at;
+            if (!skipBlocks(at)) break;
+        } else if (kind == 0x2C) {
+            if (at + 10 > f.size()) break;
+            FrameInfo fr;
+            fr.left = f[at] | f[at + 1] << 8;
+            fr.top = f[at + 2] | f[at + 3] << 8;
+            fr.width = f[at + 4] | f[at + 5] << 8;
+            fr.height = f[at + 6] | f[at + 7] << 8;
+            uint8_t flags = f[at + 8];
+            fr.interlaced = flags & 0x40;
+            at += 9;
+            if (flags & 0x80) at += 3u << ((flags & 7) + 1);
+            if (at >= f.size()) break;
+            fr.minCodeSize = f[at++];
+            fr.dataOffset = at;
+            size_t p = at;
+            bool whole = skipBlocks(p);
+            fr.dataEnd = p;
+            fr.terminator = p - 1;
+            if (!whole) break;
+            frames.push_back(fr);
+            at = p;
+        } else {
+            break;
+        }
+    }
+    return frames;
+}
+
+// pixels: height rows of width indices below `colours` (2..256).
+inline EncodedImage encodeWithGiflib(const std::vector<uint8_t>& pixels, int width, int height,
+                                     int colours, bool interlaced) {
+    EncodedImage result;
+    int bits = 1;
+    while ((1 << bits) < colours) ++bits;
+    int err = 0;
+    GifFileType* gif = EGifOpen(&result.file, detail::appendOutput, &err);
+    if (!gif) return result;
+    ColorMapObject* map = GifMakeMapObject(1 << bits, nullptr);
+    for (int i = 0; i < (1 << bits); ++i)
+        map->Colors[i] = GifColorType{uint8_t(i), uint8_t(255 - i), uint8_t(i * 7)};
+    bool ok = EGifPutScreenDesc(gif, width, height, bits, 0, map) == GIF_OK &&
+              EGifPutImageDesc(gif, 0, 0, width, height, interlaced, nullptr) == GIF_OK;
+    std::vector<GifPixelType> row(static_cast<size_t>(width));
+    for (int r : storedRowOrder(height, interlaced)) {
+        if (!ok) break;
+        std::memcpy(row.data(), pixels.data() + size_t(r) * size_t(width), size_t(width));
+        ok = EGifPutLine(gif, row.data(), width) == GIF_OK;
+    }
+    EGifCloseFile(gif, &err);
+    GifFreeMapObject(map);
+    if (!ok) {
+        result.file.clear();
+        return result;
+    }
+    std::vector<FrameInfo> frames = listFrames(result.file);
+    if (frames.size() == 1) {
+        result.minCodeSize = frames[0].minCodeSize;
+        result.data.assign(result.file.begin() + long(frames[0].dataOffset),
+                           result.file.begin() + long(frames[0].dataEnd));
+    }
+    return result;
+}
+
+}  // namespace testsupport
