@@ -193,6 +193,27 @@ INSTANTIATE_TEST_SUITE_P(
         return "display" + std::to_string(info.param.displayBits) + "_dib" + std::to_string(info.param.dibBits);
     });
 
+TEST(DibColours, NearestColourIsExactForNeighbouringColours) {
+    // Pairs of greys that differ by a few levels but have different nearest
+    // colours: on 4 bits 160 is as near 128 as 192 (the lower index wins)
+    // and 167 is nearer 192; on 8 bits 144 is nearer 128 and 151 nearer the
+    // static (160, 160, 164).
+    struct Case {
+        int bpp;
+        uint8_t a, b;
+        Rgb nearA, nearB;
+    };
+    for (const Case& c : {Case{4, 160, 167, {128, 128, 128}, {192, 192, 192}},
+                          Case{8, 144, 151, {128, 128, 128}, {160, 160, 164}}}) {
+        World w(c.bpp, 4, 1);
+        const BITMAPINFO info = header(4, 1, 24);
+        const uint8_t bgr[12] = {c.a, c.a, c.a, c.b, c.b, c.b, c.a, c.a, c.a, c.b, c.b, c.b};
+        ASSERT_EQ(1, SetDIBitsToDevice(w.dc, 0, 0, 4, 1, 0, 0, 0, 1, bgr, &info, DIB_RGB_COLORS));
+        const std::vector<Rgb> expected = {c.nearA, c.nearB, c.nearA, c.nearB};
+        EXPECT_EQ(expected, w.snapshot()) << c.bpp;
+    }
+}
+
 // --- row padding ----------------------------------------------------------
 
 class DibPadding : public ::testing::TestWithParam<int> {};

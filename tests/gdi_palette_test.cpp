@@ -23,8 +23,9 @@ public:
         head.palVersion = 0x300;
         head.palNumEntries = static_cast<uint16_t>(entries.size());
         std::memcpy(bytes_.data(), &head, offsetof(LOGPALETTE, palPalEntry));
-        std::memcpy(bytes_.data() + offsetof(LOGPALETTE, palPalEntry), entries.data(),
-                    entries.size() * sizeof(PALETTEENTRY));
+        if (!entries.empty())
+            std::memcpy(bytes_.data() + offsetof(LOGPALETTE, palPalEntry), entries.data(),
+                        entries.size() * sizeof(PALETTEENTRY));
     }
     const LOGPALETTE* get() const { return reinterpret_cast<const LOGPALETTE*>(bytes_.data()); }
     HPALETTE create() const { return CreatePalette(get()); }
