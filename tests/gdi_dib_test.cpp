@@ -214,6 +214,41 @@ TEST(DibColours, NearestColourIsExactForNeighbouringColours) {
     }
 }
 
+TEST(DibColours, SixteenColourLinesAtEveryNibbleAlignment) {
+    // The VGA colour table, as the 16-colour line header carries it.
+    World w(4, 12, 1);
+    BITMAPINFO info = header(9, 1, 4);
+    for (int i = 0; i < 16; ++i) info.bmiColors[i] = quad(gditest::kVga[i]);
+    const uint8_t bits[8] = {0x12, 0x34, 0x56, 0x78, 0x90};  // pixels 1..9, then 0
+    for (int16_t xSrc = 0; xSrc < 2; ++xSrc)
+        for (int16_t x = 0; x < 4; ++x)
+            for (int16_t width = 1; width <= 9 - xSrc; ++width) {
+                Win16FillWindow(w.wnd, 255, 255, 255);
+                ASSERT_EQ(1, SetDIBitsToDevice(w.dc, x, 0, width, 1, xSrc, 0, 0, 1, bits, &info, DIB_RGB_COLORS));
+                const std::vector<Rgb> shot = w.snapshot();
+                for (int px = 0; px < 12; ++px) {
+                    const int c = xSrc + px - x;
+                    const Rgb expected = (px >= x && px < x + width) ? gditest::kVga[(c + 1) % 10] : Rgb{255, 255, 255};
+                    ASSERT_EQ(expected, shot[px]) << "xSrc " << xSrc << " x " << x << " width " << width << " at " << px;
+                }
+            }
+}
+
+TEST(DibColours, AChangedColourTableIsTakenUp) {
+    World w(8, 1, 1);
+    BITMAPINFO info = header(1, 1, 8, 1);
+    const uint8_t bits[4] = {0, 0, 0, 0};
+    info.bmiColors[0] = quad(Rgb{255, 0, 0});
+    SetDIBitsToDevice(w.dc, 0, 0, 1, 1, 0, 0, 0, 1, bits, &info, DIB_RGB_COLORS);
+    EXPECT_EQ((Rgb{255, 0, 0}), w.at(0, 0));
+    info.bmiColors[0] = quad(Rgb{0, 0, 255});
+    SetDIBitsToDevice(w.dc, 0, 0, 1, 1, 0, 0, 0, 1, bits, &info, DIB_RGB_COLORS);
+    EXPECT_EQ((Rgb{0, 0, 255}), w.at(0, 0));
+    info.bmiHeader.biClrUsed = 0;  // now 256 entries, the rest black
+    SetDIBitsToDevice(w.dc, 0, 0, 1, 1, 0, 0, 0, 1, bits, &info, DIB_RGB_COLORS);
+    EXPECT_EQ((Rgb{0, 0, 255}), w.at(0, 0));
+}
+
 // --- row padding ----------------------------------------------------------
 
 class DibPadding : public ::testing::TestWithParam<int> {};

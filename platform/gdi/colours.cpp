@@ -20,11 +20,12 @@ const Rgb kStaticColours[20] = {
 };
 
 namespace {
-constexpr uint32_t kCacheSize = 1u << 15;
+constexpr int kCacheBits = 16;
+constexpr uint32_t kCacheSize = 1u << kCacheBits;
 
-inline uint32_t cacheIndex(uint8_t r, uint8_t g, uint8_t b) {
-    return (static_cast<uint32_t>(r >> 3) << 10) | (static_cast<uint32_t>(g >> 3) << 5) | (b >> 3);
-}
+// Multiplicative hashing spreads the neighbouring colours of gradients over
+// the whole cache instead of piling them into one cell.
+inline uint32_t cacheIndex(uint32_t key) { return (key * 2654435761u) >> (32 - kCacheBits); }
 }  // namespace
 
 void NearestColour::setCandidates(const uint8_t* slots, const Rgb* colours, int count) {
@@ -55,7 +56,7 @@ uint8_t NearestColour::search(uint8_t r, uint8_t g, uint8_t b) const {
 uint8_t NearestColour::find(uint8_t r, uint8_t g, uint8_t b) {
     if (keys_.empty()) return search(r, g, b);
     const uint32_t key = (static_cast<uint32_t>(r) << 16) | (static_cast<uint32_t>(g) << 8) | b;
-    const uint32_t at = cacheIndex(r, g, b);
+    const uint32_t at = cacheIndex(key);
     if (keys_[at] != key) {
         answers_[at] = search(r, g, b);
         keys_[at] = key;

@@ -44,7 +44,22 @@ void convertRow(const uint8_t* src, int64_t c0, int32_t n, uint8_t* dst, int32_t
         }
     } else {
         (void)d;
-        for (int32_t i = 0; i < n; ++i) {
+        int32_t i = 0;
+        if constexpr (SrcBpp == 4 && DstBpp == 4) {
+            // The 16-colour line: when both sides start on the same nibble,
+            // whole bytes of two pixels convert at once.
+            if ((c0 & 1) == (x0 & 1)) {
+                if (c0 & 1) {
+                    writePixel(dst, x0, 4, map[src[c0 >> 1] & 0x0F]);
+                    i = 1;
+                }
+                const uint8_t* s = src + ((c0 + i) >> 1);
+                uint8_t* o = dst + ((x0 + i) >> 1);
+                for (; i + 1 < n; i += 2, ++s, ++o)
+                    *o = static_cast<uint8_t>((map[*s >> 4] << 4) | (map[*s & 0x0F] & 0x0F));
+            }
+        }
+        for (; i < n; ++i) {
             const int64_t c = c0 + i;
             uint32_t index;
             if constexpr (SrcBpp == 8) index = src[c];
@@ -96,19 +111,28 @@ int16_t SetDIBitsToDevice(HDC hdc, int16_t x, int16_t y, int16_t width, int16_t 
     if (convert == nullptr) return 0;  // e.g. a memory context still holding its monochrome bitmap
     Display& d = *ds.display;
 
-    uint32_t map[256];
+    const uint32_t* map = nullptr;
     if (h.biBitCount <= 8) {
         const uint32_t size = 1u << h.biBitCount;
         const uint32_t used = h.biClrUsed == 0 ? size : std::min<uint32_t>(h.biClrUsed, size);
-        const uint32_t black = devicePixel(d, 0, 0, 0);
-        for (uint32_t i = 0; i < 256; ++i) {
-            if (i >= used) {
-                map[i] = black;  // indices past the colour table
-                continue;
+        Display::TableMap& last = d.lastTable;
+        if (!last.valid || last.version != d.colourVersion || last.used != used ||
+            std::memcmp(last.colours, info->bmiColors, used * sizeof(RGBQUAD)) != 0) {
+            const uint32_t black = devicePixel(d, 0, 0, 0);
+            for (uint32_t i = 0; i < 256; ++i) {
+                if (i >= used) {
+                    last.pixels[i] = black;  // indices past the colour table
+                    continue;
+                }
+                const RGBQUAD& q = info->bmiColors[i];
+                last.colours[i] = q;
+                last.pixels[i] = devicePixel(d, q.rgbRed, q.rgbGreen, q.rgbBlue);
             }
-            const RGBQUAD& q = info->bmiColors[i];
-            map[i] = devicePixel(d, q.rgbRed, q.rgbGreen, q.rgbBlue);
+            last.valid = true;
+            last.version = d.colourVersion;
+            last.used = used;
         }
+        map = last.pixels;
     } else if (ds.bpp <= 8) {
         refreshNearest(d);
     }

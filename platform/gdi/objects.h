@@ -40,6 +40,17 @@ struct Display final : Object {
     uint16_t foreground = 0;     // palette that took them last
     bool nearestStale = true;    // the system palette changed since the last look-up
     NearestColour nearest;       // 4- and 8-bit displays
+    uint32_t colourVersion = 0;  // bumped whenever the system palette changes
+
+    // The last DIB colour table converted to device pixels: lines drawn one
+    // by one with the same header convert it once.
+    struct TableMap {
+        bool valid = false;
+        uint32_t version = 0;
+        uint32_t used = 0;
+        RGBQUAD colours[256];
+        uint32_t pixels[256];
+    } lastTable;
 
     uint32_t drawCalls = 0;      // drawing calls that reached one of its windows
 };

@@ -100,6 +100,7 @@ uint16_t RealizePalette(HDC hdc) {
     }
     const uint16_t placed = mapEntries(*d, *pal);
     d->nearestStale = true;
+    ++d->colourVersion;
     std::erase_if(pal->realized, [&](const Palette::Realized& r) { return r.display == dc->display; });
     pal->realized.push_back(Palette::Realized{dc->display, d->resetEpoch});
     return placed;
