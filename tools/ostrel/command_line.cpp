@@ -1,0 +1,173 @@
+#include "command_line.h"
+
+#include "colour_setup.h"
+
+#include <charconv>
+
+namespace ostrel {
+namespace {
+
+Command usageError(std::string text) {
+    Command c;
+    c.kind = Command::Kind::UsageError;
+    c.text = std::move(text);
+    return c;
+}
+
+Command help(std::string text) {
+    Command c;
+    c.kind = Command::Kind::Help;
+    c.text = std::move(text);
+    return c;
+}
+
+bool parseNumber(const std::string& text, long long& value) {
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    return ec == std::errc() && ptr == end && !text.empty();
+}
+
+bool isHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
+
+// Splits "--name=value" and takes "--name value" from the next argument.
+bool optionValue(const std::vector<std::string>& args, std::size_t& i, const std::string& name,
+                 std::string& value, bool& missing) {
+    const std::string& arg = args[i];
+    missing = false;
+    if (arg == name) {
+        if (i + 1 >= args.size()) {
+            missing = true;
+            return true;
+        }
+        value = args[++i];
+        return true;
+    }
+    if (arg.size() > name.size() && arg.compare(0, name.size(), name) == 0 && arg[name.size()] == '=') {
+        value = arg.substr(name.size() + 1);
+        return true;
+    }
+    return false;
+}
+
+Command parseView(const std::vector<std::string>& args) {
+    Command c;
+    c.kind = Command::Kind::View;
+    bool haveFile = false;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (isHelp(arg)) return help(viewHelp());
+        std::string value;
+        bool missing = false;
+        if (optionValue(args, i, "--depth", value, missing)) {
+            long long depth = 0;
+            if (missing) return usageError("--depth needs a value");
+            if (!parseNumber(value, depth) || !isSupportedDepth(static_cast<int>(depth)) || depth > 24)
+                return usageError("unsupported depth \"" + value + "\" (24, 16, 8, 5, 4 or 3)");
+            c.view.depth = static_cast<int>(depth);
+        } else if (optionValue(args, i, "--frame", value, missing)) {
+            long long frame = 0;
+            if (missing) return usageError("--frame needs a value");
+            if (!parseNumber(value, frame) || frame < 0 || frame > 1000000000)
+                return usageError("bad frame number \"" + value + "\"");
+            c.view.frame = static_cast<std::size_t>(frame);
+        } else if (optionValue(args, i, "--window", value, missing)) {
+            if (missing || value.empty()) return usageError("--window needs a file name");
+            c.view.windowPng = value;
+        } else if (optionValue(args, i, "--memory", value, missing)) {
+            if (missing || value.empty()) return usageError("--memory needs a file name");
+            c.view.memoryBmp = value;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return usageError("unknown option \"" + arg + "\"");
+        } else if (haveFile) {
+            return usageError("more than one FILE");
+        } else {
+            c.view.file = arg;
+            haveFile = true;
+        }
+    }
+    if (!haveFile) return usageError("view needs a FILE");
+    if (c.view.windowPng && c.view.memoryBmp && *c.view.windowPng == *c.view.memoryBmp)
+        return usageError("--window and --memory name the same file");
+    return c;
+}
+
+Command parseInfo(const std::vector<std::string>& args) {
+    Command c;
+    c.kind = Command::Kind::Info;
+    bool haveFile = false;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (isHelp(arg)) return help(infoHelp());
+        if (arg.size() > 1 && arg[0] == '-') return usageError("unknown option \"" + arg + "\"");
+        if (haveFile) return usageError("more than one FILE");
+        c.file = arg;
+        haveFile = true;
+    }
+    if (!haveFile) return usageError("info needs a FILE");
+    return c;
+}
+
+}  // namespace
+
+Command parseCommandLine(const std::vector<std::string>& args) {
+    if (args.empty()) return usageError("no command given");
+    if (isHelp(args[0])) return help(usageText());
+    if (args[0] == "view") return parseView(args);
+    if (args[0] == "info") return parseInfo(args);
+    return usageError("unknown command \"" + args[0] + "\"");
+}
+
+std::string usageText() {
+    return "usage: ostrel view FILE [--depth D] [--window OUT.png] [--memory OUT.bmp] [--frame N]\n"
+           "       ostrel info FILE\n"
+           "       ostrel view --help | ostrel info --help\n";
+}
+
+std::string viewHelp() {
+    return "usage: ostrel view FILE [--depth D] [--window OUT.png] [--memory OUT.bmp] [--frame N]\n"
+           "\n"
+           "Shows a GIF image the way the viewer does: it reads the file's headers and\n"
+           "colour tables, prepares the colours for the display colour mode, and has the\n"
+           "image services library decode the image straight from the open file onto a\n"
+           "memory image (a 256-colour bitmap) and a window on a stand-in display. Both\n"
+           "show the logical screen, first filled with the background colour.\n"
+           "\n"
+           "Options:\n"
+           "  --depth D         the display colour mode:\n"
+           "                      24  true colour (the default)\n"
+           "                      16  high colour (5-6-5)\n"
+           "                       8  256 colours through a palette; the memory image then\n"
+           "                          holds the system-palette entries the colours are shown in\n"
+           "                       5  16 colours, dithered over four rows and columns\n"
+           "                       4  16 colours, dithered over two rows\n"
+           "                       3  16 colours, each image colour as the nearest pure colour\n"
+           "  --window OUT.png  write the window's pixels as a PNG file\n"
+           "  --memory OUT.bmp  write the memory image as a BMP file (8 bits per pixel)\n"
+           "  --frame N         decode frames 0 to N in order onto the same memory image and\n"
+           "                    window (default 0); transparent pixels of a frame keep what\n"
+           "                    earlier frames drew. Disposal methods are not applied.\n"
+           "  --help            show this help\n"
+           "\n"
+           "Frames are at most 6148 pixels wide. A file without colour tables is shown in\n"
+           "greys (pixel value v as grey v). Output files are written whole or not at all.\n"
+           "\n"
+           "Exit status: 0 the image was shown whole; 1 the file cannot be read or shown\n"
+           "whole (a message on stderr says why; when the image data of a frame is damaged\n"
+           "or truncated, what was decoded is still written); 2 a usage error.\n";
+}
+
+std::string infoHelp() {
+    return "usage: ostrel info FILE\n"
+           "\n"
+           "Prints the structure of a GIF file: its version, the logical screen, the colour\n"
+           "tables and, for every frame, its position, size, interlace flag, local colour\n"
+           "table, transparent index, disposal method, delay, LZW code size and the length\n"
+           "and offset of its image data (the sub-blocks, length bytes included, up to the\n"
+           "terminator).\n"
+           "\n"
+           "Exit status: 0 the structure was read to its end; 1 the file cannot be read,\n"
+           "is not a GIF file, holds no image or ends early (a message on stderr says why;\n"
+           "what could be read is still printed); 2 a usage error.\n";
+}
+
+}  // namespace ostrel

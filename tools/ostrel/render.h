@@ -1,0 +1,45 @@
+// The viewer's decode-and-render path: a memory image and a window on a
+// stand-in display, the colour and output set-up in the library's calling
+// order, and one XDECOMPRESS per frame straight from the open file.
+#pragma once
+
+#include "gif_file.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ostrel {
+
+// Limits of what is decoded and held.
+constexpr std::uint32_t MaxLineWidth = 6148;      // the library's line buffer
+constexpr std::uint32_t MaxCanvasWidth = 32764;   // row bytes travel as a 16-bit integer
+constexpr std::uint32_t MaxCanvasHeight = 32767;  // rows travel as a 16-bit integer
+constexpr std::uint64_t MaxCanvasPixels = std::uint64_t{1} << 24;
+
+struct RenderOptions {
+    int depth = 24;            // 24, 16, 8, 3, 4 or 5
+    std::size_t lastFrame = 0; // frames 0 to lastFrame are decoded in order
+};
+
+struct Picture {
+    std::uint32_t width = 0, height = 0;       // the logical screen
+    std::vector<std::uint8_t> windowRgb;       // the window's pixels, top row first
+    std::vector<std::uint8_t> memoryImage;     // packed 256-colour bitmap
+    std::vector<std::string> damage;           // frames whose data did not decode whole
+};
+
+struct RenderOutcome {
+    std::optional<Picture> picture;
+    std::string error;  // why nothing could be shown
+};
+
+// Checks the limits without touching the stand-in; empty when fine.
+std::string checkRenderable(const GifFile& gif, const RenderOptions& options);
+
+// `fd` is the open GIF file (a DOS handle of the stand-in), `gif` its
+// structure as read from the same bytes.
+RenderOutcome renderGif(int fd, const GifFile& gif, const RenderOptions& options);
+
+}  // namespace ostrel
