@@ -244,9 +244,15 @@ TEST(DibColours, AChangedColourTableIsTakenUp) {
     info.bmiColors[0] = quad(Rgb{0, 0, 255});
     SetDIBitsToDevice(w.dc, 0, 0, 1, 1, 0, 0, 0, 1, bits, &info, DIB_RGB_COLORS);
     EXPECT_EQ((Rgb{0, 0, 255}), w.at(0, 0));
-    info.bmiHeader.biClrUsed = 0;  // now 256 entries, the rest black
-    SetDIBitsToDevice(w.dc, 0, 0, 1, 1, 0, 0, 0, 1, bits, &info, DIB_RGB_COLORS);
-    EXPECT_EQ((Rgb{0, 0, 255}), w.at(0, 0));
+    // Index 1 is red while the table has two entries, black once it has one.
+    const uint8_t one[4] = {1, 0, 0, 0};
+    info.bmiColors[1] = quad(Rgb{255, 0, 0});
+    info.bmiHeader.biClrUsed = 2;
+    SetDIBitsToDevice(w.dc, 0, 0, 1, 1, 0, 0, 0, 1, one, &info, DIB_RGB_COLORS);
+    EXPECT_EQ((Rgb{255, 0, 0}), w.at(0, 0));
+    info.bmiHeader.biClrUsed = 1;
+    SetDIBitsToDevice(w.dc, 0, 0, 1, 1, 0, 0, 0, 1, one, &info, DIB_RGB_COLORS);
+    EXPECT_EQ(kBlack, w.at(0, 0));
 }
 
 // --- row padding ----------------------------------------------------------
