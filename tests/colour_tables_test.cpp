@@ -45,8 +45,9 @@ struct Tables {
     static Tables take() {
         Tables t;
         auto add = [&](const void* p, std::size_t n) {
-            const auto* b = static_cast<const std::uint8_t*>(p);
-            t.bytes.insert(t.bytes.end(), b, b + n);
+            const std::size_t at = t.bytes.size();
+            t.bytes.resize(at + n);
+            std::memcpy(&t.bytes[at], p, n);
         };
         add(State.DacRed, 256);
         add(State.DacGreen, 256);
