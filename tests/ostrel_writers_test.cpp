@@ -1,0 +1,138 @@
+// The viewer stand-in's output: BMP layout, PNG encoding, and files that are
+// written whole or not at all.
+#include <gtest/gtest.h>
+
+#include "bmp_writer.h"
+#include "output_file.h"
+#include "png_writer.h"
+
+#include <png.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at) {
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | std::uint32_t{b[at + 3]} << 24;
+}
+
+std::array<ostrel::Rgb, 256> someColours() {
+    std::array<ostrel::Rgb, 256> c{};
+    for (int i = 0; i < 256; ++i)
+        c[i] = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i), static_cast<std::uint8_t>(i / 2)};
+    return c;
+}
+
+TEST(BmpWriter, PackedBitmapAndFileHeaders) {
+    auto head = ostrel::packedDibHead(5, 3, someColours());
+    std::vector<std::uint8_t> dib(head.begin(), head.end());
+    dib.resize(ostrel::PackedDibHeadBytes + 8 * 3);  // stride of 5 pixels is 8
+    std::vector<std::uint8_t> file = ostrel::bmpFile(dib);
+    ASSERT_EQ(file.size(), 14u + 1064u + 24u);
+    EXPECT_EQ(file[0], 'B');
+    EXPECT_EQ(file[1], 'M');
+    EXPECT_EQ(le32(file, 2), file.size());
+    EXPECT_EQ(le32(file, 10), 14u + 1064u);  // pixels start after the colour table
+    EXPECT_EQ(le32(file, 14), 40u);
+    EXPECT_EQ(le32(file, 18), 5u);
+    EXPECT_EQ(le32(file, 22), 3u);
+    EXPECT_EQ(file[28], 8);  // bits per pixel
+    EXPECT_EQ(le32(file, 34), 24u);
+    EXPECT_EQ(le32(file, 46), 256u);
+    // Entry 200: blue, green, red, reserved.
+    std::size_t e = 14 + 40 + 4 * 200;
+    EXPECT_EQ(file[e], 100);
+    EXPECT_EQ(file[e + 1], 55);
+    EXPECT_EQ(file[e + 2], 200);
+    EXPECT_EQ(file[e + 3], 0);
+}
+
+TEST(BmpWriter, CropKeepsTheTopLeftRowsBottomUp) {
+    // A 6 x 4 image whose pixel (x, y) is 10 y + x.
+    const std::uint32_t w = 6, h = 4, stride = 8;
+    std::vector<std::uint8_t> dib(ostrel::PackedDibHeadBytes + stride * h, 0xEE);
+    for (std::uint32_t y = 0; y < h; ++y)
+        for (std::uint32_t x = 0; x < w; ++x)
+            dib[ostrel::PackedDibHeadBytes + stride * (h - 1 - y) + x] = static_cast<std::uint8_t>(10 * y + x);
+    auto out = ostrel::cropPackedDib(dib, w, h, 3, 2, someColours());
+    ASSERT_EQ(out.size(), ostrel::PackedDibHeadBytes + 4u * 2u);
+    EXPECT_EQ(le32(out, 4), 3u);
+    EXPECT_EQ(le32(out, 8), 2u);
+    const std::uint8_t* rows = out.data() + ostrel::PackedDibHeadBytes;
+    EXPECT_EQ(std::vector<std::uint8_t>(rows, rows + 8), (std::vector<std::uint8_t>{10, 11, 12, 0, 0, 1, 2, 0}));
+    // Asking for more than there is gives what there is.
+    EXPECT_EQ(ostrel::cropPackedDib(dib, w, h, 100, 100, someColours()).size(), dib.size());
+}
+
+// Decodes a PNG with libpng into RGB rows.
+std::vector<std::uint8_t> readPng(const std::vector<std::uint8_t>& bytes, png_uint_32& w, png_uint_32& h) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return {};
+    image.format = PNG_FORMAT_RGB;
+    std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return {};
+    w = image.width;
+    h = image.height;
+    return rgb;
+}
+
+TEST(PngWriter, RoundTripsThePixels) {
+    std::vector<std::uint8_t> rgb(3 * 7 * 5);
+    for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<std::uint8_t>(i * 31);
+    std::string error;
+    auto png = ostrel::encodePng(rgb, 7, 5, error);
+    ASSERT_TRUE(error.empty()) << error;
+    png_uint_32 w = 0, h = 0;
+    EXPECT_EQ(readPng(png, w, h), rgb);
+    EXPECT_EQ(w, 7u);
+    EXPECT_EQ(h, 5u);
+
+    EXPECT_TRUE(ostrel::encodePng(rgb, 7, 6, error).empty()) << "more rows than pixels";
+    EXPECT_FALSE(error.empty());
+    error.clear();
+    EXPECT_TRUE(ostrel::encodePng(rgb, 0, 5, error).empty());
+    EXPECT_FALSE(error.empty());
+}
+
+class OutputFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("ostrel_writers_test_" + std::to_string(getpid()));
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    std::size_t entries() const {
+        return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
+    }
+    fs::path dir_;
+};
+
+TEST_F(OutputFile, ReplacesTheTargetWholeAndLeavesNothingElse) {
+    fs::path target = dir_ / "out.png";
+    std::ofstream(target) << "old contents";
+    std::vector<std::uint8_t> bytes(100000, 0x5A);
+    EXPECT_EQ(ostrel::writeFileWhole(target.string(), bytes), "");
+    EXPECT_EQ(fs::file_size(target), bytes.size());
+    EXPECT_EQ(entries(), 1u);
+    auto perms = fs::status(target).permissions();
+    EXPECT_NE(perms & fs::perms::owner_read, fs::perms::none);
+}
+
+TEST_F(OutputFile, FailureLeavesTheTargetAlone) {
+    std::vector<std::uint8_t> bytes(10, 1);
+    // A folder that does not exist.
+    EXPECT_NE(ostrel::writeFileWhole((dir_ / "missing" / "out.bmp").string(), bytes), "");
+    // A target that is a folder: the rename fails and the temporary goes.
+    fs::create_directory(dir_ / "taken");
+    std::ofstream(dir_ / "taken" / "keep") << "x";
+    EXPECT_NE(ostrel::writeFileWhole((dir_ / "taken").string(), bytes), "");
+    EXPECT_TRUE(fs::is_directory(dir_ / "taken"));
+    EXPECT_EQ(entries(), 1u);
+}
+
+}  // namespace
