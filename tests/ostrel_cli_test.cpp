@@ -343,6 +343,13 @@ TEST_F(Cli, CutAndDamagedFilesGiveMessagesNeverACrash) {
         }
         files.push_back(damaged);
     }
+    // A file of the corpus too, when it is there.
+    fs::path real = testsupport::sharedDir() / "corpus/gif/hopper.gif";
+    if (fs::exists(real)) {
+        std::vector<std::uint8_t> bytes = oracle::readBytes(real);
+        for (std::size_t n = 1; n < bytes.size(); n += 307)
+            files.emplace_back(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
+    }
     fs::path file = dir_ / "case.gif";
     int failures = 0;
     for (std::size_t i = 0; i < files.size(); ++i) {
@@ -387,7 +394,7 @@ TEST_F(Cli, HugeDeclaredSizesAreRefused) {
     };
     const Case cases[] = {
         {gif(65535, 65535, 0, 0, 1, 1), "picture too large to hold: 65535 x 65535 pixels"},
-        {gif(10, 10, 0, 60000, 4000, 10), "picture too large to hold: 4000 x 60010 pixels"},
+        {gif(10, 10, 5, 5, 10, 40000), "frame 0 is too tall: it ends at row 40005, at most 32767 can be decoded"},
         {gif(10, 10, 0, 0, 6149, 2), "frame 0 is 6149 pixels wide; at most 6148 can be decoded"},
     };
     fs::path file = dir_ / "huge.gif";

@@ -333,11 +333,17 @@ TEST_F(RenderTest, OddAndOutlyingFramesLandWhereGiflibPutsThem) {
     }
 }
 
-TEST_F(RenderTest, EmptyFramesDrawNothing) {
+TEST_F(RenderTest, EmptyFramesAndFramesOffTheScreenDrawNothing) {
     oracle::GifSpec spec{4, 3, 1, {{0, 0, 0}, {0, 255, 0}}, {}};
-    spec.frames.push_back({1, 1, 0, 0, false, -1, {}, {}});
+    spec.frames.push_back({4, 0, 2, 2, false, -1, {}, {0, 0, 0, 0}});
+    spec.frames.push_back({0, 60000, 2, 2, false, -1, {}, {0, 0, 0, 0}});
     fs::path file = make("empty.gif", spec);
-    Rendered r = render(file, 24);
+    // A frame of no pixels (clear and end code only) goes first.
+    std::vector<std::uint8_t> bytes = oracle::readBytes(file);
+    const std::vector<std::uint8_t> empty{0x2C, 1, 0, 1, 0, 0, 0, 0, 0, 0, 2, 1, 0x2C, 0};
+    bytes.insert(bytes.begin() + 13 + 6, empty.begin(), empty.end());
+    oracle::writeBytes(file, bytes);
+    Rendered r = render(file, 24, 2);
     ASSERT_TRUE(r.outcome.picture) << r.outcome.error;
     EXPECT_TRUE(r.picture().damage.empty());
     EXPECT_EQ(memoryPixels(r.picture()), std::vector<std::uint8_t>(12, 1));
@@ -418,7 +424,11 @@ TEST(RenderLimits, RefusesWhatCannotBeHeld) {
         {"only decoded frames count", gif(10, 1, {frame(0, 0, 1, 1), frame(0, 0, 65535, 1)}), 0, ""},
         {"huge screen", gif(65535, 65535, {frame(0, 0, 1, 1)}), 0, "picture too large to hold: 65535 x 65535"},
         {"many pixels", gif(5000, 5000, {frame(0, 0, 1, 1)}), 0, "picture too large to hold"},
-        {"far frame", gif(10, 10, {frame(0, 65000, 10, 10)}), 0, "picture too large to hold: 10 x 65010"},
+        {"frame off the screen", gif(10, 10, {frame(0, 65000, 10, 10)}), 0, ""},
+        {"frame far right", gif(10, 10, {frame(9, 0, 6148, 1)}), 0, ""},
+        {"too tall", gif(10, 10, {frame(0, 5, 10, 32763)}), 0, "frame 0 is too tall: it ends at row 32768"},
+        {"screenless far frame", gif(0, 0, {frame(0, 65000, 10, 10)}), 0, "frame 0 is too tall"},
+        {"screenless wide", gif(0, 0, {frame(30000, 0, 6000, 1)}), 0, "picture too large to hold: 36000 x 1"},
         {"frame beyond", gif(10, 10, {frame(0, 0, 1, 1)}), 3, "frame 3 requested, but the file has 1 frame"},
         {"no frames", gif(10, 10, {}), 0, "no image in the file"},
         {"nothing to show", gif(0, 32, {frame(0, 0, 0, 5)}), 0, "nothing to show"},

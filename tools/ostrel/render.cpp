@@ -21,15 +21,25 @@ struct Extent {
 
 bool isEmpty(const GifFrame& f) { return f.width == 0 || f.height == 0; }
 
-// The area that holds the logical screen and every frame to be decoded, so
-// that no frame's lines wrap into other rows; the outputs show the screen.
+bool hasScreen(const GifFile& gif) { return gif.screenWidth > 0 && gif.screenHeight > 0; }
+
+// A frame that starts right of or below the logical screen shows nothing.
+bool isVisible(const GifFile& gif, const GifFrame& f) {
+    if (isEmpty(f)) return false;
+    return !hasScreen(gif) || (f.left < gif.screenWidth && f.top < gif.screenHeight);
+}
+
+// The area of the memory image and the window: the logical screen, widened
+// so that no visible frame's lines run on into the next row (rows below the
+// image are left out by the library, columns are not). Without a screen
+// size, the area the frames cover.
 Extent canvasExtent(const GifFile& gif, std::size_t lastFrame) {
     Extent e{gif.screenWidth, gif.screenHeight};
     for (std::size_t k = 0; k <= lastFrame && k < gif.frames.size(); ++k) {
         const GifFrame& f = gif.frames[k];
-        if (isEmpty(f)) continue;
+        if (!isVisible(gif, f)) continue;
         e.width = std::max<std::uint32_t>(e.width, std::uint32_t{f.left} + f.width);
-        e.height = std::max<std::uint32_t>(e.height, std::uint32_t{f.top} + f.height);
+        if (!hasScreen(gif)) e.height = std::max<std::uint32_t>(e.height, std::uint32_t{f.top} + f.height);
     }
     return e;
 }
@@ -37,7 +47,7 @@ Extent canvasExtent(const GifFile& gif, std::size_t lastFrame) {
 // What the outputs show: the logical screen, or the frames' area when the
 // screen declares no size.
 Extent shownExtent(const GifFile& gif, const Extent& canvas) {
-    if (gif.screenWidth > 0 && gif.screenHeight > 0) return {gif.screenWidth, gif.screenHeight};
+    if (hasScreen(gif)) return {gif.screenWidth, gif.screenHeight};
     return canvas;
 }
 
@@ -190,8 +200,8 @@ public:
     // One frame through the library; adds to `damage` what went wrong.
     void decodeFrame(int fd, const GifFile& gif, std::size_t k, std::vector<std::string>& damage) {
         const GifFrame& f = gif.frames[k];
+        if (!isVisible(gif, f)) return;  // no pixels to show
         colours_.load(frameColours(gif, f), f.width);
-        if (isEmpty(f)) return;  // no pixels to decode
 
         HBITMAP lineBitmap = 0;
         HDC lineDC = 0;
@@ -280,6 +290,11 @@ std::string checkRenderable(const GifFile& gif, const RenderOptions& options) {
         if (f.width > MaxLineWidth)
             return frameName(k) + " is " + std::to_string(f.width) + " pixels wide; at most " +
                    std::to_string(MaxLineWidth) + " can be decoded";
+        // Rows travel as 16-bit integers, and interlaced rows are placed by
+        // the end row.
+        if (isVisible(gif, f) && std::uint32_t{f.top} + f.height > MaxCanvasHeight)
+            return frameName(k) + " is too tall: it ends at row " + std::to_string(std::uint32_t{f.top} + f.height) +
+                   ", at most " + std::to_string(MaxCanvasHeight) + " can be decoded";
     }
     Extent canvas = canvasExtent(gif, options.lastFrame);
     if (canvas.width > MaxCanvasWidth || canvas.height > MaxCanvasHeight ||
