@@ -10,6 +10,9 @@
 // program stops with a report of the first difference. Afterwards it prints
 // throughputs in megapixels per second, their ratios and geometric means,
 // and how many heap allocations happened inside XDECOMPRESS.
+//
+// --only_decode=memory (or window) skips the check, giflib and the timing
+// and decodes each file once on that path, for running under a profiler.
 #include "allocation_count.h"
 #include "gif_layout.h"
 #include "giflib_decode.h"
@@ -377,11 +380,35 @@ int main(int argc, char** argv) {
     using namespace bench;
     benchmark::Initialize(&argc, argv);
     std::vector<std::string> paths;
+    std::string onlyDecode;  // "memory" or "window": one decode per file, for profilers
     for (int i = 1; i < argc; ++i) {
-        if (argv[i][0] == '-' && argv[i][1] == '-') die(2, std::string("unknown option ") + argv[i]);
-        paths.push_back(argv[i]);
+        std::string arg = argv[i];
+        if (arg.rfind("--only_decode=", 0) == 0) {
+            onlyDecode = arg.substr(14);
+            if (onlyDecode != "memory" && onlyDecode != "window")
+                die(2, "--only_decode takes memory or window, not " + onlyDecode);
+        } else if (arg.rfind("--", 0) == 0) {
+            die(2, "unknown option " + arg);
+        } else {
+            paths.push_back(arg);
+        }
     }
     if (paths.empty()) paths = defaultFiles();
+
+    if (!onlyDecode.empty()) {
+        // Nothing but one XDECOMPRESS per file, unchecked and untimed.
+        Win16ResetKeyboard();
+        for (const std::string& path : paths) {
+            auto f = loadFile(path);
+            if (onlyDecode == "window")
+                prepareWindowPath(f->layout, f->memory, f->window);
+            else
+                prepareMemoryPath(f->layout, f->memory);
+            std::int32_t result = decodeFromFile(f->fd, f->layout, tally.allocations);
+            std::printf("%s: XDECOMPRESS on the %s path returned %d\n", f->name.c_str(), onlyDecode.c_str(), result);
+        }
+        return 0;
+    }
 
     std::printf("decode_bench: %u cores; giflib %d.%d.%d reads an in-memory copy of each file, XDECOMPRESS the "
                 "open file\n",
