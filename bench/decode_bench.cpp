@@ -235,7 +235,7 @@ void verify(BenchFile& f) {
     // current one; a last byte that ended a block is not yet counted.
     auto expected = static_cast<std::int64_t>(f.layout.dataLength);
     bool exact = f.consumed == expected || (f.consumed % 12288 == 0 && f.consumed + 12288 == expected);
-    std::printf("verified %-36s %5u x %-5u %s  identical pixels on both paths; %d of %lld data bytes consumed%s\n",
+    std::printf("verified %-40s %5u x %-5u %s  identical pixels on both paths; %d of %lld data bytes consumed%s\n",
                 f.name.c_str(), f.layout.width, f.layout.height, f.layout.interlaced ? "interlaced" : "          ",
                 f.consumed, static_cast<long long>(expected), exact ? "" : " (not all: data after the end code)");
 }
@@ -331,8 +331,10 @@ struct Geomean {
 void printSummary(const std::vector<std::unique_ptr<BenchFile>>& files, const CapturingReporter& reporter) {
     Geomean memoryMean, windowMean;
     std::printf("\nthroughput in megapixels per second (median of runs), ratio = XDECOMPRESS / giflib\n");
-    std::printf("%-36s %10s | %12s %10s %6s | %12s %12s %6s\n", "file", "pixels", "memory: ours", "giflib", "ratio",
-                "window: ours", "giflib+BGR", "ratio");
+    int nameWidth = 4;
+    for (const auto& f : files) nameWidth = std::max(nameWidth, static_cast<int>(f->name.size()));
+    std::printf("%-*s %10s | %12s %10s %6s | %12s %12s %6s\n", nameWidth, "file", "pixels", "memory: ours", "giflib",
+                "ratio", "window: ours", "giflib+BGR", "ratio");
     auto cell = [](double mps) {
         char buf[32];
         if (mps > 0)
@@ -361,7 +363,7 @@ void printSummary(const std::vector<std::unique_ptr<BenchFile>>& files, const Ca
         double winOurs = rate("window24", "rastel"), winTheirs = rate("window24", "giflib");
         std::string memRatio = ratioCell(memOurs, memTheirs, memoryMean);
         std::string winRatio = ratioCell(winOurs, winTheirs, windowMean);
-        std::printf("%-36s %10llu | %12s %10s %6s | %12s %12s %6s\n", f->name.c_str(),
+        std::printf("%-*s %10llu | %12s %10s %6s | %12s %12s %6s\n", nameWidth, f->name.c_str(),
                     static_cast<unsigned long long>(f->pixels()), cell(memOurs).c_str(), cell(memTheirs).c_str(),
                     memRatio.c_str(), cell(winOurs).c_str(), cell(winTheirs).c_str(), winRatio.c_str());
     }
