@@ -309,17 +309,22 @@ TEST_F(Cli, CorpusDecodesLikeGiflibOrFailsCleanly) {
                 }
             } else if (depth >= 3 && depth <= 5) {
                 for (const Colour& c : window->pixels) ASSERT_TRUE(isVga(c)) << c;
-            } else if (depth == 8 && trueColours.size() == window->pixels.size()) {
-                std::set<std::uint32_t> distinct;
-                for (const Colour& c : trueColours) distinct.insert(std::uint32_t{c.red} << 16 | c.green << 8 | c.blue);
-                // Pictures that fit beside the 20 static colours are shown exactly.
-                if (distinct.size() <= 236 && !window->pixels.empty() && r.status == 0) {
-                    std::size_t wrong = 0;
-                    for (std::size_t i = 0; i < trueColours.size(); ++i) wrong += window->pixels[i] != trueColours[i];
-                    if (hotSpotsBuilt())
-                        EXPECT_EQ(wrong, 0u) << "depth 8";
-                    else if (wrong)
-                        std::cout << "[ SKIPPED  ] " << name << ": depth 8 colours, SETHOTSPOTS is not built yet\n";
+            } else if (depth == 8 && trueColours.size() == window->pixels.size() && r.status == 0) {
+                // Each colour is shown as itself or, where the system palette
+                // had no room for it, as the nearest colour it holds; the
+                // memory image's colour table is that palette.
+                if (!hotSpotsBuilt()) {
+                    std::cout << "[ SKIPPED  ] " << name << ": depth 8 colours, SETHOTSPOTS is not built yet\n";
+                    continue;
+                }
+                auto d2 = [](Colour a, Colour b) {
+                    int dr = a.red - b.red, dg = a.green - b.green, db = a.blue - b.blue;
+                    return dr * dr + dg * dg + db * db;
+                };
+                for (std::size_t i = 0; i < trueColours.size(); ++i) {
+                    int best = 1 << 30;
+                    for (const Colour& c : memory->colours) best = std::min(best, d2(c, trueColours[i]));
+                    ASSERT_EQ(d2(window->pixels[i], trueColours[i]), best) << "depth 8, pixel " << i;
                 }
             }
         }

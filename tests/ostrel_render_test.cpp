@@ -130,13 +130,13 @@ TEST_F(RenderTest, MemoryImageHoldsGiflibsPixelsAtEveryDepth) {
                 continue;
             }
             // At 256 colours the memory image holds the system-palette slots
-            // the colours are shown in, and its colour table is that palette.
+            // the colours are shown in, and its colour table is that palette:
+            // it is a picture of the window.
             std::size_t wrong = 0;
-            for (std::size_t i = 0; i < memory.size(); ++i) {
-                Colour shown = memoryColour(p, memory[i]);
-                Colour truth = reference->global[expected[i]];
-                if (distance6(shown, truth) > 3) ++wrong;
-            }
+            for (std::size_t i = 0; i < memory.size(); ++i)
+                if (memoryColour(p, memory[i]) != windowAt(p, static_cast<std::uint32_t>(i % p.width),
+                                                           static_cast<std::uint32_t>(i / p.width)))
+                    ++wrong;
             EXPECT_EQ(wrong, 0u);
         }
     }

@@ -69,14 +69,14 @@ ColourSetup::~ColourSetup() {
     }
 }
 
-void ColourSetup::load(const ColourTable& colours, std::int32_t lineWidth) {
+void ColourSetup::load(const ColourTable& colours, std::int32_t lineWidth, std::uint8_t preferred) {
     XINITSQRTBL();
     GETCOLORDEPTH(static_cast<std::int16_t>(depth_));
     for (auto& table : tables_)
         for (int i = 0; i < 512; ++i) table[i] = static_cast<std::uint8_t>(i);
     std::array<Rgb, 256> table = fullTable(colours);
     if (depth_ == 8)
-        loadPalette256(table);
+        loadPalette256(table, preferred);
     else if (isSixteenColourDepth(depth_))
         loadSixteen(table);
     else
@@ -98,7 +98,7 @@ void ColourSetup::loadTrueColour(const std::array<Rgb, 256>& colours) {
     shown_ = colours;
 }
 
-void ColourSetup::loadPalette256(const std::array<Rgb, 256>& colours) {
+void ColourSetup::loadPalette256(const std::array<Rgb, 256>& colours, std::uint8_t preferred) {
     for (int i = 0; i < 256; ++i) {
         const Rgb& c = colours[i];
         SAVEDACTBL(c.red, c.green, c.blue, static_cast<std::int16_t>(i));
@@ -108,17 +108,23 @@ void ColourSetup::loadPalette256(const std::array<Rgb, 256>& colours) {
     // context and realised, puts them into the system palette. Realising a
     // new palette frees the slots of the last one, which would change what
     // earlier frames show, so frames with the same colours keep it.
-    if (palette_ && colours == realised_) {
+    if (palette_ && colours == realised_ && preferred == realisedFirst_) {
         mapSlots(colours);
         return;
     }
     realised_ = colours;
+    realisedFirst_ = preferred;
+    // Entries are placed in the logical palette's order, and the look-up
+    // tables find each colour's slot afterwards, so the order is free: the
+    // preferred entry goes first.
     std::vector<std::uint8_t> storage(sizeof(LOGPALETTE) + 255 * sizeof(PALETTEENTRY));
     auto* logical = reinterpret_cast<LOGPALETTE*>(storage.data());
     logical->palVersion = 0x300;
     logical->palNumEntries = 256;
-    for (int i = 0; i < 256; ++i)
-        logical->palPalEntry[i] = {colours[i].red, colours[i].green, colours[i].blue, 0};
+    for (int i = 0, at = 1; i < 256; ++i) {
+        const Rgb& c = colours[i];
+        logical->palPalEntry[i == preferred ? 0 : at++] = {c.red, c.green, c.blue, 0};
+    }
     if (palette_) {
         XSELECTPALETTE(dc_, static_cast<std::uint16_t>(GetStockObject(DEFAULT_PALETTE)));
         DeleteObject(palette_);
@@ -129,7 +135,7 @@ void ColourSetup::loadPalette256(const std::array<Rgb, 256>& colours) {
 
     std::array<PALETTEENTRY, 256> system{};
     if (!Win16GetSystemPalette(display_, system.data())) {
-        for (int i = 0; i < 256; ++i) system[i] = logical->palPalEntry[i];
+        for (int i = 0; i < 256; ++i) system[i] = {colours[i].red, colours[i].green, colours[i].blue, 0};
     }
     for (int i = 0; i < 256; ++i) shown_[i] = {system[i].peRed, system[i].peGreen, system[i].peBlue};
     mapSlots(colours);

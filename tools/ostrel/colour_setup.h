@@ -33,8 +33,10 @@ public:
 
     // XINITSQRTBL, GETCOLORDEPTH, the palette, the look-up tables and the
     // line header for lines of `lineWidth` pixels. `colours` may hold fewer
-    // than 256 entries; the rest are black.
-    void load(const ColourTable& colours, std::int32_t lineWidth);
+    // than 256 entries; the rest are black. At 256 colours the entry
+    // `preferred` gets its place in the system palette first, since not all
+    // 256 colours fit beside the static ones.
+    void load(const ColourTable& colours, std::int32_t lineWidth, std::uint8_t preferred = 0);
 
     // The value a decoded pixel has once it lies in the memory image: the
     // pixel itself, or at 256 colours the system-palette slot it is shown in.
@@ -52,7 +54,7 @@ public:
 
 private:
     void loadTrueColour(const std::array<Rgb, 256>& colours);
-    void loadPalette256(const std::array<Rgb, 256>& colours);
+    void loadPalette256(const std::array<Rgb, 256>& colours, std::uint8_t preferred);
     void loadSixteen(const std::array<Rgb, 256>& colours);
     void mapSlots(const std::array<Rgb, 256>& colours);
 
@@ -61,6 +63,7 @@ private:
     std::uint16_t display_;
     HPALETTE palette_ = 0;
     std::array<Rgb, 256> realised_{};  // the colours of palette_
+    std::uint8_t realisedFirst_ = 0;   // and the entry it placed first
     std::array<Rgb, 256> shown_{};
     std::array<std::uint8_t, 256> slot_{};
     // Lut, BmpLut, Lut2, BmpLut2 as loaded: plain half then X half.

@@ -71,25 +71,27 @@ private:
 };
 
 struct GraphicControl {
-    std::optional<std::uint8_t> transparentIndex;
+    bool present = false;  // one was read and not yet used by an image
+    bool transparent = false;
+    std::uint8_t transparentIndex = 0;
     std::uint8_t disposal = 0;
     std::uint16_t delay = 0;
 };
 
 // Reads an extension after its introducer; keeps the graphic control
 // extension's fields, skips the rest. False when the file ends inside it.
-bool readExtension(Reader& in, std::optional<GraphicControl>& control) {
+bool readExtension(Reader& in, GraphicControl& control) {
     if (!in.has(1)) return false;
     std::uint8_t label = in.byte();
     // The graphic control fields are the first four bytes of its first
     // sub-block; the sub-blocks are then walked like any other extension's.
     if (label == GraphicControlLabel && in.has(5) && in.peek(0) >= 4) {
         std::uint8_t packed = in.peek(1);
-        GraphicControl gc;
-        gc.delay = static_cast<std::uint16_t>(in.peek(2) | in.peek(3) << 8);
-        gc.disposal = (packed >> 2) & 7;
-        if (packed & 1) gc.transparentIndex = in.peek(4);
-        control = gc;
+        control.present = true;
+        control.delay = static_cast<std::uint16_t>(in.peek(2) | in.peek(3) << 8);
+        control.disposal = (packed >> 2) & 7;
+        control.transparent = (packed & 1) != 0;
+        control.transparentIndex = in.peek(4);
     }
     std::uint64_t ignored;
     return in.subBlocks(ignored);
@@ -144,7 +146,7 @@ GifParseResult parseGif(std::span<const std::uint8_t> bytes) {
         gif.globalTableSorted = (packed & 0x08) != 0;
     }
 
-    std::optional<GraphicControl> control;
+    GraphicControl control;
     while (true) {
         if (!in.has(1)) break;  // no trailer; the frames read so far stand
         std::size_t blockStart = in.position();
@@ -189,11 +191,11 @@ GifParseResult parseGif(std::span<const std::uint8_t> bytes) {
             frame.localTable = std::move(table);
             frame.localTableSorted = (flags & 0x20) != 0;
         }
-        if (control) {
-            frame.transparentIndex = control->transparentIndex;
-            frame.disposal = control->disposal;
-            frame.delayCentiseconds = control->delay;
-            control.reset();  // it applies to the one image that follows
+        if (control.present) {
+            if (control.transparent) frame.transparentIndex = control.transparentIndex;
+            frame.disposal = control.disposal;
+            frame.delayCentiseconds = control.delay;
+            control = {};  // it applies to the one image that follows
         }
         if (!in.has(1)) {
             gif.stoppedEarly = "truncated image data of " + frameName;

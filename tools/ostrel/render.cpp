@@ -201,7 +201,7 @@ public:
     void decodeFrame(int fd, const GifFile& gif, std::size_t k, std::vector<std::string>& damage) {
         const GifFrame& f = gif.frames[k];
         if (!isVisible(gif, f)) return;  // no pixels to show
-        colours_.load(frameColours(gif, f), f.width);
+        colours_.load(frameColours(gif, f), f.width, backgroundIndex(gif));
 
         HBITMAP lineBitmap = 0;
         HDC lineDC = 0;
@@ -330,7 +330,7 @@ RenderOutcome renderGif(int fd, const GifFile& gif, const RenderOptions& options
     Renderer renderer(session, colours, canvas);
 
     // The screen starts in the background colour, which the global table gives.
-    colours.load(frameColours(gif, GifFrame{}), static_cast<std::int32_t>(canvas.width));
+    colours.load(frameColours(gif, GifFrame{}), static_cast<std::int32_t>(canvas.width), backgroundIndex(gif));
     renderer.fill(colours.storedValue(backgroundIndex(gif)));
     renderer.repaint(0, 0, canvas.width, canvas.height, 0);
 
