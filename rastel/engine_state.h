@@ -126,9 +126,15 @@ struct EngineState {
     std::uint8_t KeyState[256];
     std::uint8_t LzwSuffix[kLzwTableSize];
     std::uint16_t LzwPrefix[kLzwTableSize];
-    // Decoder working table: pixels in the string of each code defined since
-    // the last clear, 0 where its prefix chain is not known to be sound.
+    // Decoder working tables, for the codes defined since the last clear:
+    // the pixels in each code's string (0 where its prefix chain is not
+    // known to be sound); the string's last 1 to 8 pixels, and the code of
+    // the string before them (a multiple of 8 pixels long).
     std::uint16_t LzwLength[kLzwTableSize];
+    std::uint64_t LzwChunk[kLzwTableSize];
+    std::uint16_t LzwChunkPrefix[kLzwTableSize];
+    // The line being decoded, with room for a whole string past its end.
+    std::uint8_t LzwLine[kPixelBufferSize + kLzwTableSize + 16];
     // Aligned and apart from everything else: each buffer below is its own
     // segment, and the look-up tables are reached through far pointers.
     alignas(16) std::uint8_t LzwStack[kLzwTableSize];
