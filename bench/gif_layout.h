@@ -1,7 +1,9 @@
-// Just enough of a GIF file's structure to hand its first image to the
-// decoder: the image descriptor, the colours that apply to it and where its
-// coded data lies. Pixels are not decoded here.
+// What the benchmark needs to know of a GIF file's first image, taken from
+// the viewer stand-in's GIF reader: its geometry, the colours that apply to
+// it and where its coded data lies.
 #pragma once
+
+#include <gif_file.h>
 
 #include <array>
 #include <cstdint>
@@ -10,10 +12,7 @@
 
 namespace bench {
 
-struct Rgb {
-    std::uint8_t red = 0, green = 0, blue = 0;
-    bool operator==(const Rgb&) const = default;
-};
+using ostrel::Rgb;
 
 struct GifLayout {
     std::uint16_t width = 0, height = 0;
@@ -24,8 +23,8 @@ struct GifLayout {
     std::array<Rgb, 256> colours{};     // local table, else global, else a grey ramp; black beyond
 };
 
-// Reads the layout of the first image. Never reads outside `bytes`; on
-// failure returns false and says why in `error`.
+// The layout of the first image; false, with the reason in `error`, when the
+// file has no whole first image.
 bool readGifLayout(std::span<const std::uint8_t> bytes, GifLayout& out, std::string& error);
 
 }  // namespace bench
