@@ -217,6 +217,25 @@ TEST_F(RenderTest, PaletteWindowShowsTheSameColours) {
     EXPECT_GT(exactPixels, p.width * p.height * 9 / 10);
 }
 
+// A transparent entry of the same colour as a visible one: at 256 colours
+// both would be shown in one slot, and the visible pixels must not vanish.
+TEST_F(RenderTest, TransparencyAtPaletteDepthTakesOnlyTheTransparentEntry) {
+    if (!hotSpotsBuilt()) GTEST_SKIP() << "SETHOTSPOTS is not built yet";
+    oracle::GifSpec spec{8, 4, 0, {{0, 0, 0}, {200, 10, 10}, {200, 10, 10}, {0, 0, 0}}, {}};
+    spec.frames.push_back({0, 0, 8, 4, false, -1, {}, std::vector<std::uint8_t>(32, 0)});
+    oracle::FrameSpec top{0, 0, 8, 4, false, 2, {}, std::vector<std::uint8_t>(32, 2)};
+    for (int i = 0; i < 32; i += 3) top.pixels[static_cast<std::size_t>(i)] = 1;
+    spec.frames.push_back(top);
+    fs::path file = make("twins.gif", spec);
+    for (int depth : {24, 8}) {
+        Rendered r = render(file, depth, 1);
+        ASSERT_TRUE(r.outcome.picture) << r.outcome.error;
+        for (std::uint32_t i = 0; i < 32; ++i)
+            EXPECT_EQ(windowAt(r.picture(), i % 8, i / 8), (i % 3 == 0 ? Colour{200, 10, 10} : Colour{0, 0, 0}))
+                << "depth " << depth << " pixel " << i;
+    }
+}
+
 // The three 16-colour methods show only VGA colours: the nearest pure colour
 // at 3, a two-row checkerboard at 4, a four-row pattern at 5.
 TEST_F(RenderTest, SixteenColourMethodsDrawVgaColoursOnly) {

@@ -237,6 +237,20 @@ std::uint8_t ColourSetup::vgaIndex(std::uint8_t pixel, int row, int column) cons
     return (column & 1) ? (entry & 15) : (entry >> 4);
 }
 
+void ColourSetup::keepTransparentApart(std::uint8_t index) {
+    if (depth_ != 8) return;
+    std::array<bool, 256> taken{};
+    for (int i = 0; i < 256; ++i)
+        if (i != index) taken[slot_[i]] = true;
+    if (!taken[slot_[index]]) return;
+    // 255 other entries leave at least one slot free.
+    int free = 0;
+    while (taken[free]) ++free;
+    slot_[index] = static_cast<std::uint8_t>(free);
+    tables_[1][index] = slot_[index];
+    UPDATEBMP(index, static_cast<std::int16_t>(free));
+}
+
 std::int16_t ColourSetup::transparencyMode() const {
     // At 256 colours lines carry slots, so the export maps the index the same
     // way; elsewhere the look-up tables do not touch the stored pixels.

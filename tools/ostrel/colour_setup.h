@@ -49,6 +49,10 @@ public:
     std::uint8_t vgaIndex(std::uint8_t pixel, int row, int column) const;
     // The first argument of SETTRANSCOLORIDX for this mode.
     std::int16_t transparencyMode() const;
+    // At 256 colours, gives the transparent entry a slot no other entry is
+    // shown in, so that no visible colour is taken for transparent after the
+    // mapping. Call after load().
+    void keepTransparentApart(std::uint8_t index);
 
     int depth() const { return depth_; }
 

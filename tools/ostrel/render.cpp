@@ -221,8 +221,10 @@ public:
         PASSMEMDIBPTR(Win16HugeAdd(s_.dib(), f.left));
         SETMEMADDRSQZBUFF(GETMEMADDRSQZBUFF());
         SETMEMADDRTGABUFF(GETMEMADDRTGABUFF());
-        if (f.transparentIndex)
+        if (f.transparentIndex) {
+            colours_.keepTransparentApart(*f.transparentIndex);
             SETTRANSCOLORIDX(colours_.transparencyMode(), *f.transparentIndex);
+        }
         else
             SETTRANSCOLORIDX(0, 0);
 
