@@ -32,7 +32,7 @@ TEST_F(Keys, KeyboardStateHasDownAndToggleBits) {
     Win16PressKey(VK_ESCAPE);
     GetKeyboardState(state);
     EXPECT_EQ(state[VK_ESCAPE], 0x81);
-    EXPECT_EQ(state['A'], 0);
+    EXPECT_EQ(state[static_cast<unsigned char>('A')], 0);
     Win16ReleaseKey(VK_ESCAPE);
     GetKeyboardState(state);
     EXPECT_EQ(state[VK_ESCAPE], 0x01);  // toggled once
