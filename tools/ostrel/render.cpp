@@ -224,9 +224,9 @@ public:
         if (f.transparentIndex) {
             colours_.keepTransparentApart(*f.transparentIndex);
             SETTRANSCOLORIDX(colours_.transparencyMode(), *f.transparentIndex);
-        }
-        else
+        } else {
             SETTRANSCOLORIDX(0, 0);
+        }
 
         if (lseek(fd, static_cast<off_t>(f.dataOffset), SEEK_SET) < 0) {
             damage.push_back("cannot position the file on the data of " + frameName(k));
