@@ -4,9 +4,6 @@
 
 extern "C" {
 
-int16_t SETHOTSPOTS(int16_t) { return 0; }
-int16_t GETZOOMMODE(void) { return 0; }
-int16_t SETZOOMMODE(int16_t) { return 0; }
 int16_t XRESIZEPARMS(int16_t, int16_t) { return 0; }
 int16_t YRESIZEPARMS(int16_t, int16_t) { return 0; }
 int16_t XRESIZE(uint16_t, uint16_t, int16_t, int16_t, int16_t, int16_t, int16_t, int16_t, int16_t) { return 0; }
