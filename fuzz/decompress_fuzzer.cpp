@@ -4,7 +4,8 @@
 //
 // Besides the sanitizers it checks what a decode must never do: return a
 // count outside the file, change the colour tables, run LineX past the line
-// buffer, read stale bytes of the read buffer or, where every address and
+// buffer, read stale bytes of the read buffer, write into the blocks beside
+// the memory image or, where every address and
 // size it was given is sound, make the stand-in refuse an access.
 #include "decode_params.h"
 #include "read_guard.h"
@@ -133,6 +134,30 @@ struct Tables {
     bool operator==(const Tables& o) const { return std::memcmp(this, &o, sizeof *this) == 0; }
 };
 
+// A block of the viewer's on either side of the memory image: the decode
+// must never reach into it, whatever the image's description says.
+class Fence {
+public:
+    static constexpr uint32_t kSize = 0x10000;
+    static constexpr uint8_t kPattern = 0xA5;
+    Fence() : handle_(GlobalAlloc(GHND, kSize)), host_(Win16ResolveHuge(GlobalLock(handle_), kSize)) {
+        if (host_ == nullptr) std::abort();
+        std::memset(host_, kPattern, kSize);
+    }
+    ~Fence() { GlobalFree(handle_); }
+    Fence(const Fence&) = delete;
+    Fence& operator=(const Fence&) = delete;
+    bool intact() const {
+        for (uint32_t i = 0; i < kSize; ++i)
+            if (host_[i] != kPattern) return false;
+        return true;
+    }
+
+private:
+    HGLOBAL handle_;
+    uint8_t* host_;
+};
+
 FarPtr oddTarget(unsigned kind, FarPtr image, FarPtr sameBuffer, FarPtr otherBuffer) {
     switch (kind) {
         case 0: return 0;
@@ -203,8 +228,10 @@ void runOne(const DecodeParams& p, const uint8_t* file, size_t fileSize) {
         const uint32_t shortfall = (p.extra & 15u) * 997u + 1u;
         blockSize = blockSize > shortfall ? blockSize - shortfall : 1;
     }
+    const Fence below;
     const HGLOBAL image = GlobalAlloc(GHND, blockSize);
     const FarPtr imagePtr = GlobalLock(image);
+    const Fence above;
     PASSMEMDIBPTR(imagePtr);
 
     const FarPtr sqz = GETMEMADDRSQZBUFF();
@@ -242,6 +269,7 @@ void runOne(const DecodeParams& p, const uint8_t* file, size_t fileSize) {
         finding("byte count outside the file");
     }
     if (State.LineX > rastel::kPixelBufferSize) finding("LineX ran past the line buffer");
+    if (!below.intact() || !above.intact()) finding("the decode wrote into a block beside the memory image");
     if (!(Tables::of(State) == before)) finding("the decode changed a colour table or the line header");
 
     // Sound set-up: a block that covers what SETSCREENPARMS says, the library's
