@@ -76,6 +76,27 @@ struct Random {
     int16_t byte() { return static_cast<int16_t>(next() & 0xFF); }
 };
 
+// A line header of the viewer's own (PASSDIBINFO) that does not describe
+// the line: any width, height, bit count and colour count.
+void passHostileHeader(Random& rng, int32_t length) {
+    static constexpr int32_t kHeights[6] = {1, 2, 100, -1, -100, 0};
+    static constexpr uint16_t kBitCounts[8] = {4, 8, 24, 1, 16, 32, 0, 0xFFFF};
+    const uint32_t pick = rng.next();
+    BITMAPINFOHEADER h{};
+    h.biSize = (pick & 1) ? 40 : rng.next();
+    h.biWidth = (pick & 2) ? length : static_cast<int32_t>(rng.next());
+    h.biHeight = (pick & 4) ? kHeights[(pick >> 8) % 6] : static_cast<int32_t>(rng.next());
+    h.biPlanes = (pick & 8) ? 1 : static_cast<uint16_t>(rng.next());
+    h.biBitCount = kBitCounts[(pick >> 12) & 7];
+    h.biCompression = (pick & 16) ? BI_RGB : rng.next();
+    h.biClrUsed = (pick & 32) ? 0 : rng.next();
+    uint8_t bytes[sizeof h + sizeof(RGBQUAD)] = {};
+    std::memcpy(bytes, &h, sizeof h);
+    const uint16_t selector = Win16RegisterSegment(bytes, sizeof bytes);
+    PASSDIBINFO(MAKE_FAR(selector, 0));
+    Win16UnregisterSegment(selector);
+}
+
 // Palette, look-up tables and the line header, as the viewer sets them up.
 void setUpColours(const DecodeParams& p, int32_t length) {
     Random rng{p.colourSeed};
@@ -107,6 +128,7 @@ void setUpColours(const DecodeParams& p, int32_t length) {
         case 2: INITVGADIB(length, 1); break;
         default: INITVGA16DIB(length, 1); break;
     }
+    if (p.colourSeed & 0x40) passHostileHeader(rng, length);
 }
 
 // What the decode must leave alone: every table the output only reads.
