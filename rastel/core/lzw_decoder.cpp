@@ -75,14 +75,6 @@ void decodeStream() {
     std::uint32_t x = 0;
     bool escaped = false;
 
-    // String length of code c as the prefix of a new entry; 0 when unsound.
-    auto chainLength = [&](std::uint32_t c) -> std::uint32_t {
-        if (c <= clear) return 1;  // the chain walk stops at codes up to the clear code
-        if (c >= clear + 2 && c < nextCode) return length[c];
-        return 0;
-    };
-    std::uint32_t oldLen = chainLength(oldCode);
-
     // The data has ended: at a zero-length sub-block, or at a block read
     // that delivered nothing.
     auto endOfData = [&]() {
@@ -117,14 +109,15 @@ void decodeStream() {
     };
 
     auto fetchCode = [&](std::uint32_t& code) -> bool {
-        if (nbits < codeSize) {
+        if (nbits < codeSize) [[unlikely]] {
             if (lim - cur >= 8) [[likely]] {
+                // Whole bytes up to 56 or more bits; the bits loaded above
+                // them are the ones that the next load puts there again.
                 std::uint64_t v;
                 std::memcpy(&v, cur, 8);
-                const std::uint32_t take = (63 - nbits) >> 3;
-                bits |= (v & ((std::uint64_t(1) << (take << 3)) - 1)) << nbits;
-                cur += take;
-                nbits += take << 3;
+                bits |= v << nbits;
+                cur += (63 - nbits) >> 3;
+                nbits |= 56;
             } else {
                 do {
                     std::uint32_t byte;
@@ -141,12 +134,9 @@ void decodeStream() {
         return true;
     };
 
-    // After a string: output every line it completed; what runs past the
-    // last of them moves to the start of the next line.
-    auto advance = [&](std::uint32_t total) {
-        x += total;
-        if (x < width) [[likely]]
-            return;
+    // Output every line that the strings so far completed; what runs past
+    // the last of them moves to the start of the next line.
+    auto flushLines = [&]() {
         const std::uint8_t* from = line;
         do {
             std::memcpy(State.PixelBuffer, from, width);
@@ -172,104 +162,149 @@ void decodeStream() {
         }
     };
 
+    // Roots are table entries of one pixel, so that they take the path of
+    // every other sound code; the clear and end codes are marked unsound
+    // and so reach the checks for them.
+    for (std::uint32_t c = 0; c < clear; ++c) {
+        length[c] = 1;
+        chunk[c] = c;
+    }
+    length[clear] = 0;
+    length[endCode] = 0;
+
+    // The old code's string as the prefix of the next entry: its length (0
+    // when its chain is not known to be sound), last chunk and chunk prefix.
+    std::uint32_t prevLen = oldCode < clear ? 1 : 0;
+    std::uint64_t prevChunk = oldCode;
+    std::uint32_t prevChunkPrefix = 0;
+
     for (;;) {
         std::uint32_t code;
-        if (!fetchCode(code) || escaped || code == endCode) break;
+        if (!fetchCode(code)) break;
 
-        if (code == clear) {
-            nextCode = clear + 2;
-            codeSize = minCodeSize + 1;
-            codeLimit = 1u << codeSize;
-            mask = CodeMasks[codeSize - 1];
-            if (!fetchCode(code) || escaped) break;
-            oldCode = code;
-            oldLen = code <= clear ? 1 : 0;
-            firstChar = code & 0xFF;
-            line[x] = static_cast<std::uint8_t>(firstChar);
-            advance(1);
-            continue;
+        std::uint8_t* const dst = line + x;
+        std::uint32_t L;
+        std::uint32_t fc;
+        std::uint64_t curChunk = 0;
+        std::uint32_t curChunkPrefix = 0;
+        bool sound = false;
+        if (code < nextCode && (L = length[code]) != 0) [[likely]] {
+            // A sound string: its last chunk, then whole chunks backwards.
+            sound = true;
+            curChunk = chunk[code];
+            curChunkPrefix = chunkPrefix[code];
+            std::uint8_t* p = dst + ((L - 1) & ~7u);
+            store8(p, curChunk);
+            if (L > 8) [[unlikely]] {
+                std::uint32_t c = curChunkPrefix;
+                do {
+                    p -= 8;
+                    store8(p, chunk[c]);
+                    c = chunkPrefix[c];
+                } while (p > dst);
+            }
+            fc = *dst;
+        } else {
+            if (code == endCode) break;
+            if (code == clear) {
+                nextCode = clear + 2;
+                codeSize = minCodeSize + 1;
+                codeLimit = 1u << codeSize;
+                mask = CodeMasks[codeSize - 1];
+                if (!fetchCode(code) || escaped) break;
+                oldCode = code;
+                prevLen = code < clear ? 1 : 0;
+                prevChunk = code;
+                firstChar = code & 0xFF;
+                line[x] = static_cast<std::uint8_t>(firstChar);
+                if (++x >= width) flushLines();
+                if (escaped) {
+                    std::uint32_t ignored;
+                    (void)fetchCode(ignored);  // the fetch at which the decode stops
+                    break;
+                }
+                continue;
+            }
+            if (code >= nextCode && prevLen != 0) {
+                // The code being defined: the old string and the first pixel
+                // of the string before it.
+                writeString(dst, oldCode, prevLen);
+                dst[prevLen] = static_cast<std::uint8_t>(firstChar);
+                fc = *dst;
+                L = prevLen + 1;
+            } else {
+                // A chain through entries of unknown soundness (damaged data,
+                // or a stream that began without a clear code): walk it as the
+                // table has it; a chain longer than the stack ends the decode.
+                std::uint8_t* d = stackEnd;
+                std::uint32_t k = code;
+                if (code >= nextCode) {
+                    *--d = static_cast<std::uint8_t>(firstChar);
+                    k = oldCode;
+                }
+                bool overrun = false;
+                if (k >= clear) {
+                    do {
+                        if (d == stack) {
+                            overrun = true;
+                            break;
+                        }
+                        *--d = suffix[k];
+                        k = prefix[k] & (kMaxCodes - 1);
+                    } while (k > clear);
+                }
+                if (overrun || d == stack) {
+                    State.EndOfData = -1;
+                    inCode = code;
+                    break;
+                }
+                fc = k & 0xFF;
+                *--d = static_cast<std::uint8_t>(fc);
+                L = static_cast<std::uint32_t>(stackEnd - d);
+                std::memcpy(dst, d, L);
+            }
         }
 
-        inCode = code;
-        std::uint8_t* const dst = line + x;
-        if (code < clear) {
-            // A root: one pixel.
-            firstChar = code;
-            *dst = static_cast<std::uint8_t>(code);
-            advance(1);
-        } else if (code < nextCode && length[code] != 0) {
-            const std::uint32_t L = length[code];
-            writeString(dst, code, L);
-            firstChar = *dst;
-            advance(L);
-        } else if (code >= nextCode && oldLen != 0 && oldCode != clear) {
-            // The code being defined: the old string and its first pixel.
-            if (oldLen == 1) *dst = static_cast<std::uint8_t>(oldCode);
-            else writeString(dst, oldCode, oldLen);
-            dst[oldLen] = static_cast<std::uint8_t>(firstChar);
-            firstChar = *dst;
-            advance(oldLen + 1);
+        if (nextCode < kMaxCodes) [[likely]] {
+            const std::uint32_t n = nextCode;
+            suffix[n] = static_cast<std::uint8_t>(fc);
+            prefix[n] = static_cast<std::uint16_t>(oldCode);
+            // Appending fc fills the old string's last chunk, or starts one.
+            const std::uint32_t m = prevLen & 7;
+            chunk[n] = m ? prevChunk | (std::uint64_t(fc) << (8 * m)) : fc;
+            chunkPrefix[n] = static_cast<std::uint16_t>(m ? prevChunkPrefix : oldCode);
+            length[n] = static_cast<std::uint16_t>(prevLen ? prevLen + 1 : 0);
+            nextCode = n + 1;
+            if (nextCode == codeLimit && codeSize < 12) {
+                ++codeSize;
+                codeLimit <<= 1;
+                mask = CodeMasks[codeSize - 1];
+            }
+        }
+        if (sound) {
+            prevLen = L;
+        } else if (code < nextCode) {
+            // The code being defined, or a walked one: what the table now
+            // says of it (its length is 0 unless its chain is sound).
+            prevLen = length[code];
+            curChunk = chunk[code];
+            curChunkPrefix = chunkPrefix[code];
         } else {
-            // A chain through entries of unknown soundness (damaged data,
-            // or a stream that began without a clear code): walk it as the
-            // table has it; a chain longer than the stack ends the decode.
-            std::uint8_t* d = stackEnd;
-            std::uint32_t k = code;
-            if (code >= nextCode) {
-                *--d = static_cast<std::uint8_t>(firstChar);
-                k = oldCode;
-            }
-            bool overrun = false;
-            if (k >= clear) {
-                do {
-                    if (d == stack) {
-                        overrun = true;
-                        break;
-                    }
-                    *--d = suffix[k];
-                    k = prefix[k] & (kMaxCodes - 1);
-                } while (k > clear);
-            }
-            if (overrun || d == stack) {
-                State.EndOfData = -1;
+            prevLen = 0;
+        }
+        prevChunk = curChunk;
+        prevChunkPrefix = curChunkPrefix;
+        oldCode = code;
+        inCode = code;
+        firstChar = fc;
+        x += L;
+        if (x >= width) [[unlikely]] {
+            flushLines();
+            if (escaped) {
+                std::uint32_t ignored;
+                (void)fetchCode(ignored);  // the fetch at which the decode stops
                 break;
             }
-            firstChar = k & 0xFF;
-            *--d = static_cast<std::uint8_t>(firstChar);
-            const std::uint32_t total = static_cast<std::uint32_t>(stackEnd - d);
-            std::memcpy(dst, d, total);
-            advance(total);
-        }
-
-        if (nextCode < kMaxCodes) {
-            const std::uint32_t n = nextCode;
-            suffix[n] = static_cast<std::uint8_t>(firstChar);
-            prefix[n] = static_cast<std::uint16_t>(oldCode);
-            if (oldLen == 0) {
-                length[n] = 0;
-            } else {
-                length[n] = static_cast<std::uint16_t>(oldLen + 1);
-                if (oldLen == 1) {  // a root, or the clear code ending a chain
-                    chunk[n] = (oldCode & 0xFF) | (std::uint64_t(firstChar) << 8);
-                } else {
-                    const std::uint32_t m = ((oldLen - 1) & 7) + 1;
-                    if (m < 8) {
-                        chunk[n] = chunk[oldCode] | (std::uint64_t(firstChar) << (8 * m));
-                        chunkPrefix[n] = chunkPrefix[oldCode];
-                    } else {
-                        chunk[n] = firstChar;
-                        chunkPrefix[n] = static_cast<std::uint16_t>(oldCode);
-                    }
-                }
-            }
-            nextCode = n + 1;
-        }
-        oldCode = inCode;
-        oldLen = chainLength(inCode);
-        if (nextCode >= codeLimit && codeSize < 12) {
-            ++codeSize;
-            codeLimit <<= 1;
-            mask = CodeMasks[codeSize - 1];
         }
     }
 
@@ -279,8 +314,8 @@ void decodeStream() {
     if (!dataEnded) {
         cur -= nbits >> 3;
         nbits &= 7;
-        bits &= (std::uint64_t(1) << nbits) - 1;
     }
+    bits &= (std::uint64_t(1) << nbits) - 1;
     // The line so far, as pixel by pixel output would have left it.
     std::memcpy(State.PixelBuffer, line, x);
 
