@@ -55,7 +55,6 @@ void decodeStream() {
     const std::uint32_t endCode = clear + 1;
     std::uint32_t nextCode = clear + 2;
     std::uint32_t codeSize = minCodeSize + 1;
-    std::uint32_t codeLimit = 1u << codeSize;
     std::uint32_t mask = CodeMasks[codeSize - 1];
     std::uint32_t oldCode = State.OldCode & (kMaxCodes - 1);
     std::uint32_t inCode = State.InCode;
@@ -71,8 +70,8 @@ void decodeStream() {
     // --- line: strings are written into LzwLine, which has room for one
     // past the line's end; each full line is copied into PixelBuffer.
     std::uint8_t* const line = State.LzwLine;
-    const std::uint32_t width = State.LineWidth;
-    std::uint32_t x = 0;
+    std::uint8_t* const lineEnd = line + State.LineWidth;
+    std::uint8_t* out = line;
     bool escaped = false;
 
     // The data has ended: at a zero-length sub-block, or at a block read
@@ -138,6 +137,8 @@ void decodeStream() {
     // the last of them moves to the start of the next line.
     auto flushLines = [&]() {
         const std::uint8_t* from = line;
+        const std::uint32_t width = static_cast<std::uint32_t>(lineEnd - line);
+        std::uint32_t x = static_cast<std::uint32_t>(out - line);
         do {
             std::memcpy(State.PixelBuffer, from, width);
             State.LineX = static_cast<std::uint16_t>(width);
@@ -147,13 +148,14 @@ void decodeStream() {
             x -= width;
         } while (x >= width);
         if (x) std::memmove(line, from, x);
+        out = line + x;
     };
 
     // The string of a sound code c of L pixels, written forward at dst in
     // chunks of 8, the last (partial) chunk first. Up to 7 bytes after the
     // string are overwritten.
     auto writeString = [&](std::uint8_t* dst, std::uint32_t c, std::uint32_t L) {
-        std::uint8_t* p = dst + L - (((L - 1) & 7) + 1);
+        std::uint8_t* p = dst + ((L - 1) & ~7u);
         store8(p, chunk[c]);
         while (p > dst) {
             c = chunkPrefix[c];
@@ -172,65 +174,82 @@ void decodeStream() {
     length[clear] = 0;
     length[endCode] = 0;
 
-    // The old code's string as the prefix of the next entry: its length (0
-    // when its chain is not known to be sound), last chunk and chunk prefix.
+    // Length of the old code's string when its chain is known to be sound,
+    // else 0; a new entry extends it.
     std::uint32_t prevLen = oldCode < clear ? 1 : 0;
-    std::uint64_t prevChunk = oldCode;
-    std::uint32_t prevChunkPrefix = 0;
+
+    // The entry for the old string and fc, the first pixel of the string
+    // just written; then the code width follows the table.
+    auto addEntry = [&](std::uint32_t fc) {
+        if (nextCode >= kMaxCodes) [[unlikely]]
+            return;  // a full table gets no entries until the next clear code
+        const std::uint32_t n = nextCode;
+        suffix[n] = static_cast<std::uint8_t>(fc);
+        prefix[n] = static_cast<std::uint16_t>(oldCode);
+        // Appending fc fills the old string's last chunk, or starts one.
+        const std::uint32_t m = prevLen & 7;
+        chunk[n] = m ? chunk[oldCode] | (std::uint64_t(fc) << (8 * m)) : fc;
+        chunkPrefix[n] = static_cast<std::uint16_t>(m ? chunkPrefix[oldCode] : oldCode);
+        length[n] = static_cast<std::uint16_t>(prevLen ? prevLen + 1 : 0);
+        nextCode = n + 1;
+        if (nextCode > mask && codeSize < 12) [[unlikely]] {
+            ++codeSize;
+            mask = CodeMasks[codeSize - 1];
+        }
+    };
 
     for (;;) {
         std::uint32_t code;
         if (!fetchCode(code)) break;
 
-        std::uint8_t* const dst = line + x;
         std::uint32_t L;
         std::uint32_t fc;
-        std::uint64_t curChunk = 0;
-        std::uint32_t curChunkPrefix = 0;
-        bool sound = false;
         if (code < nextCode && (L = length[code]) != 0) [[likely]] {
             // A sound string: its last chunk, then whole chunks backwards.
-            sound = true;
-            curChunk = chunk[code];
-            curChunkPrefix = chunkPrefix[code];
-            std::uint8_t* p = dst + ((L - 1) & ~7u);
-            store8(p, curChunk);
-            if (L > 8) [[unlikely]] {
-                std::uint32_t c = curChunkPrefix;
+            const std::uint64_t last = chunk[code];
+            if (L <= 8) [[likely]] {
+                store8(out, last);
+                fc = static_cast<std::uint8_t>(last);
+            } else {
+                std::uint8_t* p = out + ((L - 1) & ~7u);
+                store8(p, last);
+                std::uint32_t c = chunkPrefix[code];
                 do {
                     p -= 8;
                     store8(p, chunk[c]);
                     c = chunkPrefix[c];
-                } while (p > dst);
+                } while (p > out);
+                fc = *out;
             }
-            fc = *dst;
+            addEntry(fc);
+            prevLen = L;
         } else {
             if (code == endCode) break;
             if (code == clear) {
                 nextCode = clear + 2;
                 codeSize = minCodeSize + 1;
-                codeLimit = 1u << codeSize;
                 mask = CodeMasks[codeSize - 1];
-                if (!fetchCode(code) || escaped) break;
+                if (!fetchCode(code)) break;
                 oldCode = code;
                 prevLen = code < clear ? 1 : 0;
-                prevChunk = code;
                 firstChar = code & 0xFF;
-                line[x] = static_cast<std::uint8_t>(firstChar);
-                if (++x >= width) flushLines();
-                if (escaped) {
-                    std::uint32_t ignored;
-                    (void)fetchCode(ignored);  // the fetch at which the decode stops
-                    break;
+                *out = static_cast<std::uint8_t>(firstChar);
+                if (++out >= lineEnd) {
+                    flushLines();
+                    if (escaped) {
+                        std::uint32_t ignored;
+                        (void)fetchCode(ignored);  // the fetch at which the decode stops
+                        break;
+                    }
                 }
                 continue;
             }
             if (code >= nextCode && prevLen != 0) {
                 // The code being defined: the old string and the first pixel
                 // of the string before it.
-                writeString(dst, oldCode, prevLen);
-                dst[prevLen] = static_cast<std::uint8_t>(firstChar);
-                fc = *dst;
+                writeString(out, oldCode, prevLen);
+                out[prevLen] = static_cast<std::uint8_t>(firstChar);
+                fc = *out;
                 L = prevLen + 1;
             } else {
                 // A chain through entries of unknown soundness (damaged data,
@@ -261,44 +280,18 @@ void decodeStream() {
                 fc = k & 0xFF;
                 *--d = static_cast<std::uint8_t>(fc);
                 L = static_cast<std::uint32_t>(stackEnd - d);
-                std::memcpy(dst, d, L);
+                std::memcpy(out, d, L);
             }
-        }
-
-        if (nextCode < kMaxCodes) [[likely]] {
-            const std::uint32_t n = nextCode;
-            suffix[n] = static_cast<std::uint8_t>(fc);
-            prefix[n] = static_cast<std::uint16_t>(oldCode);
-            // Appending fc fills the old string's last chunk, or starts one.
-            const std::uint32_t m = prevLen & 7;
-            chunk[n] = m ? prevChunk | (std::uint64_t(fc) << (8 * m)) : fc;
-            chunkPrefix[n] = static_cast<std::uint16_t>(m ? prevChunkPrefix : oldCode);
-            length[n] = static_cast<std::uint16_t>(prevLen ? prevLen + 1 : 0);
-            nextCode = n + 1;
-            if (nextCode == codeLimit && codeSize < 12) {
-                ++codeSize;
-                codeLimit <<= 1;
-                mask = CodeMasks[codeSize - 1];
-            }
-        }
-        if (sound) {
-            prevLen = L;
-        } else if (code < nextCode) {
+            addEntry(fc);
             // The code being defined, or a walked one: what the table now
             // says of it (its length is 0 unless its chain is sound).
-            prevLen = length[code];
-            curChunk = chunk[code];
-            curChunkPrefix = chunkPrefix[code];
-        } else {
-            prevLen = 0;
+            prevLen = code < nextCode ? length[code] : 0;
         }
-        prevChunk = curChunk;
-        prevChunkPrefix = curChunkPrefix;
         oldCode = code;
         inCode = code;
         firstChar = fc;
-        x += L;
-        if (x >= width) [[unlikely]] {
+        out += L;
+        if (out >= lineEnd) [[unlikely]] {
             flushLines();
             if (escaped) {
                 std::uint32_t ignored;
@@ -317,6 +310,7 @@ void decodeStream() {
     }
     bits &= (std::uint64_t(1) << nbits) - 1;
     // The line so far, as pixel by pixel output would have left it.
+    const std::uint32_t x = static_cast<std::uint32_t>(out - line);
     std::memcpy(State.PixelBuffer, line, x);
 
     std::uint32_t pos = static_cast<std::uint32_t>(cur - buf);
@@ -327,7 +321,7 @@ void decodeStream() {
     State.BitCount = static_cast<std::uint16_t>(nbits);
     State.NextCode = static_cast<std::uint16_t>(nextCode);
     State.CodeSize = static_cast<std::uint16_t>(codeSize);
-    State.CodeLimit = static_cast<std::uint16_t>(codeLimit);
+    State.CodeLimit = static_cast<std::uint16_t>(1u << codeSize);
     State.OldCode = static_cast<std::uint16_t>(oldCode);
     State.InCode = static_cast<std::uint16_t>(inCode);
     State.FirstChar = static_cast<std::uint8_t>(firstChar);
