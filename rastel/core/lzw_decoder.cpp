@@ -107,25 +107,25 @@ void decodeStream() {
         }
     };
 
+    // Inside a run the buffer is topped up at every code, which costs less
+    // than a branch on the bit count that the processor cannot foresee.
     auto fetchCode = [&](std::uint32_t& code) -> bool {
-        if (nbits < codeSize) [[unlikely]] {
-            if (lim - cur >= 8) [[likely]] {
-                // Whole bytes up to 56 or more bits; the bits loaded above
-                // them are the ones that the next load puts there again.
-                std::uint64_t v;
-                std::memcpy(&v, cur, 8);
-                bits |= v << nbits;
-                cur += (63 - nbits) >> 3;
-                nbits |= 56;
-            } else {
-                do {
-                    std::uint32_t byte;
-                    if (cur < lim) byte = *cur++;
-                    else if (!slowByte(byte)) return false;
-                    bits |= std::uint64_t(byte) << nbits;
-                    nbits += 8;
-                } while (nbits < codeSize);
-            }
+        if (lim - cur >= 8) [[likely]] {
+            // Whole bytes up to 56 or more bits; the bits loaded above them
+            // are the ones that the next load puts there again.
+            std::uint64_t v;
+            std::memcpy(&v, cur, 8);
+            bits |= v << nbits;
+            cur += (63 - nbits) >> 3;
+            nbits |= 56;
+        } else if (nbits < codeSize) {
+            do {
+                std::uint32_t byte;
+                if (cur < lim) byte = *cur++;
+                else if (!slowByte(byte)) return false;
+                bits |= std::uint64_t(byte) << nbits;
+                nbits += 8;
+            } while (nbits < codeSize);
         }
         code = static_cast<std::uint32_t>(bits) & mask;
         bits >>= codeSize;
