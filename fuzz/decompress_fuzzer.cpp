@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -170,9 +171,8 @@ public:
     Fence(const Fence&) = delete;
     Fence& operator=(const Fence&) = delete;
     bool intact() const {
-        for (uint32_t i = 0; i < kSize; ++i)
-            if (host_[i] != kPattern) return false;
-        return true;
+        static const std::vector<uint8_t> pattern(kSize, kPattern);
+        return std::memcmp(host_, pattern.data(), kSize) == 0;
     }
 
 private:
