@@ -2,12 +2,16 @@
 // the viewer's open file in 12288-byte blocks, one full line at a time handed
 // to the line output.
 //
-// The loop keeps the byte and bit input, the code state and the line
-// position in locals and writes them back when it ends. Strings whose prefix
-// chain is known to be sound (LzwLength) are written eight pixels at a time
-// from LzwChunk; the others are walked exactly as LzwPrefix and LzwSuffix
-// say, bounded by LzwStack. Either way the table entries are those of the
-// plain algorithm, so a following stream without a clear code sees them.
+// Strings whose prefix chain is known to be sound (LzwLength) are written
+// eight pixels at a time from LzwChunk; the others are walked exactly as
+// LzwPrefix and LzwSuffix say, bounded by LzwStack. Either way the table
+// entries are those of the plain algorithm, so a following stream without a
+// clear code sees them. Roots are entries of one pixel, so that every sound
+// code takes one path.
+//
+// The common code (a sound string of up to 8 pixels inside a sub-block run
+// and a line) is handled by a loop of its own that calls nothing, so that
+// its state stays in registers; everything else takes the general step.
 #include <rastel/rastel.h>
 
 #include <algorithm>
@@ -33,7 +37,79 @@ void initCodeTable() {
 
 inline void store8(std::uint8_t* p, std::uint64_t v) { std::memcpy(p, &v, 8); }
 
-void decodeStream() {
+// Tops the bit buffer up to 56 or more bits from the 8 bytes at cur, all
+// inside the current run. The bits loaded above the whole bytes taken are
+// the ones that the next load puts there again.
+inline void refill(const std::uint8_t*& cur, std::uint64_t& bits, std::uint32_t& nbits) {
+    std::uint64_t v;
+    std::memcpy(&v, cur, 8);
+    bits |= v << nbits;
+    cur += (63 - nbits) >> 3;
+    nbits |= 56;
+}
+
+// Entry n for the old code's string followed by fc, the first pixel of the
+// string just written. prevLen is the old string's length if its chain is
+// sound, else 0 (the new entry is then unsound too).
+inline void makeEntry(std::uint32_t n, std::uint32_t oldCode, std::uint32_t prevLen, std::uint32_t fc) {
+    State.LzwSuffix[n] = static_cast<std::uint8_t>(fc);
+    State.LzwPrefix[n] = static_cast<std::uint16_t>(oldCode);
+    if (prevLen - 1 < 7) [[likely]] {
+        // 1 to 7 pixels: fc joins them in their chunk, which has no prefix.
+        State.LzwChunk[n] = State.LzwChunk[oldCode] | (std::uint64_t(fc) << (8 * prevLen));
+        State.LzwLength[n] = static_cast<std::uint16_t>(prevLen + 1);
+        return;
+    }
+    // Appending fc fills the old string's last chunk (m pixels so far), or
+    // starts a chunk of its own after a whole one (m = 0).
+    const std::uint32_t m = prevLen & 7;
+    if (m != 0) {
+        State.LzwChunk[n] = State.LzwChunk[oldCode] | (std::uint64_t(fc) << (8 * m));
+        State.LzwChunkPrefix[n] = State.LzwChunkPrefix[oldCode];
+    } else {
+        State.LzwChunk[n] = fc;
+        State.LzwChunkPrefix[n] = static_cast<std::uint16_t>(oldCode);
+    }
+    State.LzwLength[n] = static_cast<std::uint16_t>(prevLen ? prevLen + 1 : 0);
+}
+
+// The next entry, if the table is not full; then the code width follows
+// the table.
+inline void addEntry(std::uint32_t& nextCode, std::uint32_t& codeSize, std::uint32_t& mask, std::uint32_t oldCode,
+                     std::uint32_t prevLen, std::uint32_t fc) {
+    if (nextCode >= kMaxCodes) return;  // no entries until the next clear code
+    makeEntry(nextCode, oldCode, prevLen, fc);
+    ++nextCode;
+    if (nextCode > mask && codeSize < 12) {
+        ++codeSize;
+        mask = CodeMasks[codeSize - 1];
+    }
+}
+
+// The value of NextCode at which adding an entry takes more than a store:
+// the entry after which the codes widen, or the full table.
+inline std::uint32_t specialEntry(std::uint32_t codeSize, std::uint32_t mask) {
+    return codeSize < 12 ? mask : kMaxCodes;
+}
+
+class Decoder {
+public:
+    void run();
+
+private:
+    // What the fast loop hands back besides a code it did not take.
+    static constexpr std::uint32_t kRunEnded = 0x10000;  // the next code needs the byte input's slow path
+    static constexpr std::uint32_t kLineFull = 0x10001;  // the last string completed a line
+
+    std::uint32_t fastRun();
+    bool step(std::uint32_t code);
+    bool lineFull();
+    bool endOfData();
+    bool slowByte(std::uint32_t& byte);
+    bool fetchCode(std::uint32_t& code);
+    static void writeString(std::uint8_t* dst, std::uint32_t c, std::size_t L);
+    void finish();
+
     // --- byte input: cur runs up to lim without a check; lim is the end of
     // the current sub-block or block, whichever comes first.
     std::uint8_t* const buf = State.ReadBuffer;
@@ -44,7 +120,7 @@ void decodeStream() {
     std::uint32_t subLeft = 0;  // sub-block bytes left as of winStart
 
     // --- bit input: whole runs of bytes are taken ahead; what the code
-    // fetches did not need is handed back when the loop ends.
+    // fetches did not need is handed back when the decode ends.
     std::uint64_t bits = 0;
     std::uint32_t nbits = 0;
     bool dataEnded = false;
@@ -57,250 +133,292 @@ void decodeStream() {
     std::uint32_t codeSize = minCodeSize + 1;
     std::uint32_t mask = CodeMasks[codeSize - 1];
     std::uint32_t oldCode = State.OldCode & (kMaxCodes - 1);
+    // InCode as of the last set-up of the table; the code of every string
+    // step since then becomes OldCode too.
     std::uint32_t inCode = State.InCode;
     std::uint32_t firstChar = State.FirstChar;
-    std::uint8_t* const suffix = State.LzwSuffix;
-    std::uint16_t* const prefix = State.LzwPrefix;
-    std::uint16_t* const length = State.LzwLength;
-    std::uint64_t* const chunk = State.LzwChunk;
-    std::uint16_t* const chunkPrefix = State.LzwChunkPrefix;
-    std::uint8_t* const stack = State.LzwStack;
-    std::uint8_t* const stackEnd = stack + kLzwTableSize;
+    std::uint32_t prevLen = 0;  // the old code's string length when sound, else 0
 
     // --- line: strings are written into LzwLine, which has room for one
     // past the line's end; each full line is copied into PixelBuffer.
     std::uint8_t* const line = State.LzwLine;
     std::uint8_t* const lineEnd = line + State.LineWidth;
     std::uint8_t* out = line;
+    bool overran = false;  // a chain ran past LzwStack
+};
+
+// The string of a sound code c of L pixels, written forward at dst in
+// chunks of 8, the last (partial) chunk first. Up to 7 bytes after the
+// string are overwritten.
+inline void Decoder::writeString(std::uint8_t* dst, std::uint32_t c, std::size_t L) {
+    std::uint8_t* p = dst + ((L - 1) & ~7u);
+    store8(p, State.LzwChunk[c]);
+    while (p > dst) {
+        c = State.LzwChunkPrefix[c];
+        p -= 8;
+        store8(p, State.LzwChunk[c]);
+    }
+}
+
+// The codes of sound strings and the code being defined from a sound old
+// string, as long as the run lasts and no line is completed. Returns the
+// first code it does not take (already fetched), kRunEnded before a fetch
+// it cannot do, or kLineFull after a string that completed a line.
+[[gnu::noinline]] std::uint32_t Decoder::fastRun() {
+    const std::uint8_t* c = cur;
+    std::uint64_t b = bits;
+    std::uint32_t nb = nbits;
+    std::uint32_t size = codeSize, mk = mask, next = nextCode, old = oldCode;
+    std::uint32_t special = specialEntry(size, mk);
+    std::size_t plen = prevLen;
+    std::uint8_t* const start = out;
+    std::uint8_t* o = start;
+    std::uint32_t result = kRunEnded;
+    while (lim - c >= 8) [[likely]] {
+        // 56 bits or more hold four codes of up to 12 bits.
+        refill(c, b, nb);
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k) {
+            const std::uint32_t code = static_cast<std::uint32_t>(b) & mk;
+            b >>= size;
+            nb -= size;
+            std::size_t L;
+            std::uint32_t fc;
+            if (code < next) [[likely]] {
+                L = State.LzwLength[code];
+                if (L == 0) [[unlikely]] {
+                    result = code;  // the clear or end code, or an unsound chain
+                    goto done;
+                }
+                const std::uint64_t last = State.LzwChunk[code];
+                if (L <= 8) [[likely]] {
+                    store8(o, last);
+                    fc = static_cast<std::uint8_t>(last);
+                } else {
+                    writeString(o, code, L);
+                    fc = *o;
+                }
+            } else if (code == next && plen != 0) {
+                // The code being defined: the old string and its own first
+                // pixel.
+                writeString(o, old, plen);
+                fc = *o;
+                o[plen] = static_cast<std::uint8_t>(fc);
+                L = plen + 1;
+            } else {
+                result = code;
+                goto done;
+            }
+            if (next < special) [[likely]] {
+                makeEntry(next, old, static_cast<std::uint32_t>(plen), fc);
+                ++next;
+            } else {
+                addEntry(next, size, mk, old, static_cast<std::uint32_t>(plen), fc);
+                special = specialEntry(size, mk);
+            }
+            plen = L;
+            old = code;
+            o += L;
+            if (o >= lineEnd) [[unlikely]] {
+                result = kLineFull;
+                goto done;
+            }
+        }
+    }
+done:
+    if (o != start) firstChar = *(o - plen);  // the first pixel of the last string
+    cur = c;
+    bits = b;
+    nbits = nb;
+    codeSize = size;
+    mask = mk;
+    nextCode = next;
+    oldCode = old;
+    prevLen = static_cast<std::uint32_t>(plen);
+    out = o;
+    return result;
+}
+
+// The data has ended: at a zero-length sub-block, or at a block read that
+// delivered nothing.
+bool Decoder::endOfData() {
+    State.EndOfData = -1;
+    winStart = lim = cur;
+    dataEnded = true;
+    return false;
+}
+
+// A byte outside the current run: sub-block length bytes and block reads.
+bool Decoder::slowByte(std::uint32_t& byte) {
+    subLeft -= static_cast<std::uint32_t>(cur - winStart);
+    for (;;) {
+        if (cur == blockEnd) {
+            readBlock();
+            cur = buf;
+            blockEnd = buf + State.ReadLen;
+            if (cur == blockEnd) return endOfData();
+        }
+        if (subLeft == 0) {
+            const std::uint32_t len = *cur;
+            if (len == 0) return endOfData();  // the terminator stays unconsumed
+            subLeft = len;
+            ++cur;
+            continue;
+        }
+        winStart = cur;
+        lim = cur + std::min<std::uint32_t>(subLeft, static_cast<std::uint32_t>(blockEnd - cur));
+        byte = *cur++;
+        return true;
+    }
+}
+
+// One code of codeSize bits; false when the data ended first.
+bool Decoder::fetchCode(std::uint32_t& code) {
+    if (lim - cur >= 8) {
+        refill(cur, bits, nbits);
+    } else if (nbits < codeSize) {
+        do {
+            std::uint32_t byte;
+            if (cur < lim) byte = *cur++;
+            else if (!slowByte(byte)) return false;
+            bits |= std::uint64_t(byte) << nbits;
+            nbits += 8;
+        } while (nbits < codeSize);
+    }
+    code = static_cast<std::uint32_t>(bits) & mask;
+    bits >>= codeSize;
+    nbits -= codeSize;
+    return true;
+}
+
+// Outputs every line that the strings so far completed; what runs past the
+// last of them moves to the start of the next line. False when Escape
+// stopped the decode, after the code fetch at which it stops.
+bool Decoder::lineFull() {
+    const std::uint32_t width = static_cast<std::uint32_t>(lineEnd - line);
+    std::uint32_t x = static_cast<std::uint32_t>(out - line);
+    const std::uint8_t* from = line;
     bool escaped = false;
+    do {
+        std::memcpy(State.PixelBuffer, from, width);
+        State.LineX = static_cast<std::uint16_t>(width);
+        endLine();
+        if (State.AbortFlag) escaped = true;
+        from += width;
+        x -= width;
+    } while (x >= width);
+    if (x) std::memmove(line, from, x);
+    out = line + x;
+    if (!escaped) return true;
+    std::uint32_t ignored;
+    (void)fetchCode(ignored);
+    return false;
+}
 
-    // The data has ended: at a zero-length sub-block, or at a block read
-    // that delivered nothing.
-    auto endOfData = [&]() {
-        State.EndOfData = -1;
-        winStart = lim = cur;
-        dataEnded = true;
-        return false;
-    };
-
-    // A byte outside the current run: sub-block length bytes and block reads.
-    auto slowByte = [&](std::uint32_t& byte) -> bool {
-        subLeft -= static_cast<std::uint32_t>(cur - winStart);
-        for (;;) {
-            if (cur == blockEnd) {
-                readBlock();
-                cur = buf;
-                blockEnd = buf + State.ReadLen;
-                if (cur == blockEnd) return endOfData();
-            }
-            if (subLeft == 0) {
-                const std::uint32_t len = *cur;
-                if (len == 0) return endOfData();  // the terminator stays unconsumed
-                subLeft = len;
-                ++cur;
-                continue;
-            }
-            winStart = cur;
-            lim = cur + std::min<std::uint32_t>(subLeft, static_cast<std::uint32_t>(blockEnd - cur));
-            byte = *cur++;
+// Every code the fast loop does not take. False when the decode stops.
+bool Decoder::step(std::uint32_t code) {
+    std::uint32_t L;
+    std::uint32_t fc;
+    if (code < nextCode && (L = State.LzwLength[code]) != 0) {
+        // A sound string (longer than 8 pixels, or met outside a run).
+        writeString(out, code, L);
+        fc = *out;
+        addEntry(nextCode, codeSize, mask, oldCode, prevLen, fc);
+        prevLen = L;
+    } else {
+        if (code == endCode) return false;
+        if (code == clear) {
+            if (nextCode != clear + 2) inCode = oldCode;  // a string step came since the last set-up
+            nextCode = clear + 2;
+            codeSize = minCodeSize + 1;
+            mask = CodeMasks[codeSize - 1];
+            if (!fetchCode(code)) return false;
+            oldCode = code;
+            prevLen = code < clear ? 1 : 0;
+            firstChar = code & 0xFF;
+            *out = static_cast<std::uint8_t>(firstChar);
+            if (++out >= lineEnd) return lineFull();
             return true;
         }
-    };
-
-    // Inside a run the buffer is topped up at every code, which costs less
-    // than a branch on the bit count that the processor cannot foresee.
-    auto fetchCode = [&](std::uint32_t& code) -> bool {
-        if (lim - cur >= 8) [[likely]] {
-            // Whole bytes up to 56 or more bits; the bits loaded above them
-            // are the ones that the next load puts there again.
-            std::uint64_t v;
-            std::memcpy(&v, cur, 8);
-            bits |= v << nbits;
-            cur += (63 - nbits) >> 3;
-            nbits |= 56;
-        } else if (nbits < codeSize) {
-            do {
-                std::uint32_t byte;
-                if (cur < lim) byte = *cur++;
-                else if (!slowByte(byte)) return false;
-                bits |= std::uint64_t(byte) << nbits;
-                nbits += 8;
-            } while (nbits < codeSize);
-        }
-        code = static_cast<std::uint32_t>(bits) & mask;
-        bits >>= codeSize;
-        nbits -= codeSize;
-        return true;
-    };
-
-    // Output every line that the strings so far completed; what runs past
-    // the last of them moves to the start of the next line.
-    auto flushLines = [&]() {
-        const std::uint8_t* from = line;
-        const std::uint32_t width = static_cast<std::uint32_t>(lineEnd - line);
-        std::uint32_t x = static_cast<std::uint32_t>(out - line);
-        do {
-            std::memcpy(State.PixelBuffer, from, width);
-            State.LineX = static_cast<std::uint16_t>(width);
-            endLine();
-            if (State.AbortFlag) escaped = true;
-            from += width;
-            x -= width;
-        } while (x >= width);
-        if (x) std::memmove(line, from, x);
-        out = line + x;
-    };
-
-    // The string of a sound code c of L pixels, written forward at dst in
-    // chunks of 8, the last (partial) chunk first. Up to 7 bytes after the
-    // string are overwritten.
-    auto writeString = [&](std::uint8_t* dst, std::uint32_t c, std::uint32_t L) {
-        std::uint8_t* p = dst + ((L - 1) & ~7u);
-        store8(p, chunk[c]);
-        while (p > dst) {
-            c = chunkPrefix[c];
-            p -= 8;
-            store8(p, chunk[c]);
-        }
-    };
-
-    // Roots are table entries of one pixel, so that they take the path of
-    // every other sound code; the clear and end codes are marked unsound
-    // and so reach the checks for them.
-    for (std::uint32_t c = 0; c < clear; ++c) {
-        length[c] = 1;
-        chunk[c] = c;
-    }
-    length[clear] = 0;
-    length[endCode] = 0;
-
-    // Length of the old code's string when its chain is known to be sound,
-    // else 0; a new entry extends it.
-    std::uint32_t prevLen = oldCode < clear ? 1 : 0;
-
-    // The entry for the old string and fc, the first pixel of the string
-    // just written; then the code width follows the table.
-    auto addEntry = [&](std::uint32_t fc) {
-        if (nextCode >= kMaxCodes) [[unlikely]]
-            return;  // a full table gets no entries until the next clear code
-        const std::uint32_t n = nextCode;
-        suffix[n] = static_cast<std::uint8_t>(fc);
-        prefix[n] = static_cast<std::uint16_t>(oldCode);
-        // Appending fc fills the old string's last chunk, or starts one.
-        const std::uint32_t m = prevLen & 7;
-        chunk[n] = m ? chunk[oldCode] | (std::uint64_t(fc) << (8 * m)) : fc;
-        chunkPrefix[n] = static_cast<std::uint16_t>(m ? chunkPrefix[oldCode] : oldCode);
-        length[n] = static_cast<std::uint16_t>(prevLen ? prevLen + 1 : 0);
-        nextCode = n + 1;
-        if (nextCode > mask && codeSize < 12) [[unlikely]] {
-            ++codeSize;
-            mask = CodeMasks[codeSize - 1];
-        }
-    };
-
-    for (;;) {
-        std::uint32_t code;
-        if (!fetchCode(code)) break;
-
-        std::uint32_t L;
-        std::uint32_t fc;
-        if (code < nextCode && (L = length[code]) != 0) [[likely]] {
-            // A sound string: its last chunk, then whole chunks backwards.
-            const std::uint64_t last = chunk[code];
-            if (L <= 8) [[likely]] {
-                store8(out, last);
-                fc = static_cast<std::uint8_t>(last);
-            } else {
-                std::uint8_t* p = out + ((L - 1) & ~7u);
-                store8(p, last);
-                std::uint32_t c = chunkPrefix[code];
-                do {
-                    p -= 8;
-                    store8(p, chunk[c]);
-                    c = chunkPrefix[c];
-                } while (p > out);
-                fc = *out;
-            }
-            addEntry(fc);
-            prevLen = L;
+        if (code >= nextCode && prevLen != 0) {
+            // The code being defined: the old string and its first pixel.
+            writeString(out, oldCode, prevLen);
+            out[prevLen] = static_cast<std::uint8_t>(firstChar);
+            fc = *out;
+            L = prevLen + 1;
         } else {
-            if (code == endCode) break;
-            if (code == clear) {
-                nextCode = clear + 2;
-                codeSize = minCodeSize + 1;
-                mask = CodeMasks[codeSize - 1];
-                if (!fetchCode(code)) break;
-                oldCode = code;
-                prevLen = code < clear ? 1 : 0;
-                firstChar = code & 0xFF;
-                *out = static_cast<std::uint8_t>(firstChar);
-                if (++out >= lineEnd) {
-                    flushLines();
-                    if (escaped) {
-                        std::uint32_t ignored;
-                        (void)fetchCode(ignored);  // the fetch at which the decode stops
+            // A chain through entries of unknown soundness (damaged data, or
+            // a stream that began without a clear code): walk it as the
+            // table has it; a chain longer than the stack ends the decode.
+            std::uint8_t* const stack = State.LzwStack;
+            std::uint8_t* const stackEnd = stack + kLzwTableSize;
+            std::uint8_t* d = stackEnd;
+            std::uint32_t k = code;
+            if (code >= nextCode) {
+                *--d = static_cast<std::uint8_t>(firstChar);
+                k = oldCode;
+            }
+            bool overrun = false;
+            if (k >= clear) {
+                do {
+                    if (d == stack) {
+                        overrun = true;
                         break;
                     }
-                }
-                continue;
+                    *--d = State.LzwSuffix[k];
+                    k = State.LzwPrefix[k] & (kMaxCodes - 1);
+                } while (k > clear);
             }
-            if (code >= nextCode && prevLen != 0) {
-                // The code being defined: the old string and the first pixel
-                // of the string before it.
-                writeString(out, oldCode, prevLen);
-                out[prevLen] = static_cast<std::uint8_t>(firstChar);
-                fc = *out;
-                L = prevLen + 1;
-            } else {
-                // A chain through entries of unknown soundness (damaged data,
-                // or a stream that began without a clear code): walk it as the
-                // table has it; a chain longer than the stack ends the decode.
-                std::uint8_t* d = stackEnd;
-                std::uint32_t k = code;
-                if (code >= nextCode) {
-                    *--d = static_cast<std::uint8_t>(firstChar);
-                    k = oldCode;
-                }
-                bool overrun = false;
-                if (k >= clear) {
-                    do {
-                        if (d == stack) {
-                            overrun = true;
-                            break;
-                        }
-                        *--d = suffix[k];
-                        k = prefix[k] & (kMaxCodes - 1);
-                    } while (k > clear);
-                }
-                if (overrun || d == stack) {
-                    State.EndOfData = -1;
-                    inCode = code;
-                    break;
-                }
-                fc = k & 0xFF;
-                *--d = static_cast<std::uint8_t>(fc);
-                L = static_cast<std::uint32_t>(stackEnd - d);
-                std::memcpy(out, d, L);
+            if (overrun || d == stack) {
+                State.EndOfData = -1;
+                inCode = code;
+                overran = true;
+                return false;
             }
-            addEntry(fc);
-            // The code being defined, or a walked one: what the table now
-            // says of it (its length is 0 unless its chain is sound).
-            prevLen = code < nextCode ? length[code] : 0;
+            fc = k & 0xFF;
+            *--d = static_cast<std::uint8_t>(fc);
+            L = static_cast<std::uint32_t>(stackEnd - d);
+            std::memcpy(out, d, L);
         }
-        oldCode = code;
-        inCode = code;
-        firstChar = fc;
-        out += L;
-        if (out >= lineEnd) [[unlikely]] {
-            flushLines();
-            if (escaped) {
-                std::uint32_t ignored;
-                (void)fetchCode(ignored);  // the fetch at which the decode stops
-                break;
-            }
-        }
+        addEntry(nextCode, codeSize, mask, oldCode, prevLen, fc);
+        // The code being defined, or a walked one: what the table now says
+        // of it (its length is 0 unless its chain is sound).
+        prevLen = code < nextCode ? State.LzwLength[code] : 0;
     }
+    oldCode = code;
+    firstChar = fc;
+    out += L;
+    if (out >= lineEnd) return lineFull();
+    return true;
+}
 
+void Decoder::run() {
+    // Roots are table entries of one pixel; the clear and end codes are
+    // marked unsound and so reach the checks for them.
+    for (std::uint32_t c = 0; c < clear; ++c) {
+        State.LzwLength[c] = 1;
+        State.LzwChunk[c] = c;
+    }
+    State.LzwLength[clear] = 0;
+    State.LzwLength[endCode] = 0;
+    // A sound old string's first pixel is FirstChar; a stream that does not
+    // begin with a clear code may have them disagree.
+    prevLen = oldCode < clear && firstChar == oldCode ? 1 : 0;
+
+    for (;;) {
+        std::uint32_t code = fastRun();
+        if (code == kLineFull) {
+            if (!lineFull()) break;
+            continue;
+        }
+        if (code == kRunEnded && !fetchCode(code)) break;
+        if (!step(code)) break;
+    }
+    finish();
+}
+
+// The state as the plain algorithm leaves it.
+void Decoder::finish() {
     // Bytes taken ahead that no code needed go back: after a code fetch
     // fewer than 8 bits are left over. When the data ended, every byte was
     // needed.
@@ -323,6 +441,7 @@ void decodeStream() {
     State.CodeSize = static_cast<std::uint16_t>(codeSize);
     State.CodeLimit = static_cast<std::uint16_t>(1u << codeSize);
     State.OldCode = static_cast<std::uint16_t>(oldCode);
+    if (!overran && nextCode != clear + 2) inCode = oldCode;
     State.InCode = static_cast<std::uint16_t>(inCode);
     State.FirstChar = static_cast<std::uint8_t>(firstChar);
     State.LineX = static_cast<std::uint16_t>(x);
@@ -359,7 +478,7 @@ extern "C" int32_t XDECOMPRESS(int16_t /*spare*/, int16_t minCodeSize, int16_t o
         State.BitCount = 0;
         State.BitBuffer = 0;
         rastel::initCodeTable();
-        rastel::decodeStream();
+        rastel::Decoder().run();
     }
 
     if (State.EscapeFlag) return -1;
