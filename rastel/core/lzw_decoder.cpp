@@ -174,58 +174,58 @@ inline void Decoder::writeString(std::uint8_t* dst, std::uint32_t c, std::size_t
     std::uint8_t* const start = out;
     std::uint8_t* o = start;
     std::uint32_t result = kRunEnded;
+    // One code; false when it ends the loop, with result set.
+    auto one = [&]() __attribute__((always_inline)) -> bool {
+        const std::uint32_t code = static_cast<std::uint32_t>(b) & mk;
+        b >>= size;
+        nb -= size;
+        std::size_t L;
+        std::uint32_t fc;
+        if (code < next) [[likely]] {
+            L = State.LzwLength[code];
+            if (L == 0) [[unlikely]] {
+                result = code;  // the clear or end code, or an unsound chain
+                return false;
+            }
+            const std::uint64_t last = State.LzwChunk[code];
+            if (L <= 8) [[likely]] {
+                store8(o, last);
+                fc = static_cast<std::uint8_t>(last);
+            } else {
+                writeString(o, code, L);
+                fc = *o;
+            }
+        } else if (code == next && plen != 0) {
+            // The code being defined: the old string and its own first pixel.
+            writeString(o, old, plen);
+            fc = *o;
+            o[plen] = static_cast<std::uint8_t>(fc);
+            L = plen + 1;
+        } else {
+            result = code;
+            return false;
+        }
+        if (next < special) [[likely]] {
+            makeEntry(next, old, static_cast<std::uint32_t>(plen), fc);
+            ++next;
+        } else {
+            addEntry(next, size, mk, old, static_cast<std::uint32_t>(plen), fc);
+            special = specialEntry(size, mk);
+        }
+        plen = L;
+        old = code;
+        o += L;
+        if (o >= lineEnd) [[unlikely]] {
+            result = kLineFull;
+            return false;
+        }
+        return true;
+    };
     while (lim - c >= 8) [[likely]] {
         // 56 bits or more hold four codes of up to 12 bits.
         refill(c, b, nb);
-#pragma GCC unroll 4
-        for (int k = 0; k < 4; ++k) {
-            const std::uint32_t code = static_cast<std::uint32_t>(b) & mk;
-            b >>= size;
-            nb -= size;
-            std::size_t L;
-            std::uint32_t fc;
-            if (code < next) [[likely]] {
-                L = State.LzwLength[code];
-                if (L == 0) [[unlikely]] {
-                    result = code;  // the clear or end code, or an unsound chain
-                    goto done;
-                }
-                const std::uint64_t last = State.LzwChunk[code];
-                if (L <= 8) [[likely]] {
-                    store8(o, last);
-                    fc = static_cast<std::uint8_t>(last);
-                } else {
-                    writeString(o, code, L);
-                    fc = *o;
-                }
-            } else if (code == next && plen != 0) {
-                // The code being defined: the old string and its own first
-                // pixel.
-                writeString(o, old, plen);
-                fc = *o;
-                o[plen] = static_cast<std::uint8_t>(fc);
-                L = plen + 1;
-            } else {
-                result = code;
-                goto done;
-            }
-            if (next < special) [[likely]] {
-                makeEntry(next, old, static_cast<std::uint32_t>(plen), fc);
-                ++next;
-            } else {
-                addEntry(next, size, mk, old, static_cast<std::uint32_t>(plen), fc);
-                special = specialEntry(size, mk);
-            }
-            plen = L;
-            old = code;
-            o += L;
-            if (o >= lineEnd) [[unlikely]] {
-                result = kLineFull;
-                goto done;
-            }
-        }
+        if (!one() || !one() || !one() || !one()) break;
     }
-done:
     if (o != start) firstChar = *(o - plen);  // the first pixel of the last string
     cur = c;
     bits = b;
