@@ -118,6 +118,9 @@ struct EngineState {
     std::uint8_t DacRed[256];
     std::uint8_t DacGreen[256];
     std::uint8_t DacBlue[256];
+    // The DAC tables as one four-byte entry per colour (blue, green, red,
+    // 0), rebuilt by the 24-bit line expansion for each line.
+    std::uint32_t Bgr24Table[256];
     std::uint8_t ColorFlags[256];
     std::uint16_t SquareTable[256];
     BITMAPINFO DibInfo;
