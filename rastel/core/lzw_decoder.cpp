@@ -411,8 +411,16 @@ void Decoder::run() {
             if (!lineFull()) break;
             continue;
         }
-        if (code == kRunEnded && !fetchCode(code)) break;
-        if (!step(code)) break;
+        if (code != kRunEnded) {
+            if (!step(code)) break;
+            continue;
+        }
+        // The last bytes of a run, up to the next one, code by code.
+        bool going = true;
+        do {
+            going = fetchCode(code) && step(code);
+        } while (going && lim - cur < 8);
+        if (!going) break;
     }
     finish();
 }
