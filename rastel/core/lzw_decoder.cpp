@@ -102,6 +102,7 @@ private:
     static constexpr std::uint32_t kLineFull = 0x10001;  // the last string completed a line
 
     std::uint32_t fastRun();
+    bool stitch(const std::uint8_t*& c, const std::uint8_t*& l, std::uint64_t& b, std::uint32_t& nb);
     bool step(std::uint32_t code);
     bool lineFull();
     bool endOfData();
@@ -118,6 +119,11 @@ private:
     const std::uint8_t* lim = buf;
     const std::uint8_t* winStart = buf;
     std::uint32_t subLeft = 0;  // sub-block bytes left as of winStart
+    // The run that the last refill across a length byte entered, and the
+    // run before it (its start and sub-block bytes left as of that start).
+    const std::uint8_t* stitchedRun = nullptr;
+    const std::uint8_t* stitchedFrom = nullptr;
+    std::uint32_t stitchedLeft = 0;
 
     // --- bit input: whole runs of bytes are taken ahead; what the code
     // fetches did not need is handed back when the decode ends.
@@ -158,6 +164,36 @@ inline void Decoder::writeString(std::uint8_t* dst, std::uint32_t c, std::size_t
         p -= 8;
         store8(p, State.LzwChunk[c]);
     }
+}
+
+// Near the end of a sub-block: the refill takes the bytes left in it and
+// goes on after the next length byte, when the next sub-block holds 8 bytes
+// or more in this block; then that sub-block is the run. False when the
+// next code needs the slow path.
+inline bool Decoder::stitch(const std::uint8_t*& c, const std::uint8_t*& l, std::uint64_t& b, std::uint32_t& nb) {
+    if (l == blockEnd || blockEnd - l < 9 || *l < 8) return false;  // block end, or a short or last sub-block
+    const std::uint32_t left = static_cast<std::uint32_t>(l - c);
+    std::uint64_t head, next;
+    std::memcpy(&head, c, 8);  // inside the block, which goes on past l + 8
+    std::memcpy(&next, l + 1, 8);
+    const std::uint64_t v = left ? (head & ((std::uint64_t(1) << (8 * left)) - 1)) | (next << (8 * left)) : next;
+    b |= v << nb;
+    const std::uint32_t take = (63 - nb) >> 3;
+    nb |= 56;
+    if (take < left) {
+        c += take;
+        return true;
+    }
+    // Into the next sub-block: the bytes taken ahead may later go back
+    // across its length byte.
+    stitchedRun = l + 1;
+    stitchedFrom = winStart;
+    stitchedLeft = subLeft;
+    subLeft = *l;
+    winStart = l + 1;
+    c = winStart + (take - left);
+    l = winStart + std::min<std::uint32_t>(subLeft, static_cast<std::uint32_t>(blockEnd - winStart));
+    return true;
 }
 
 // The codes of sound strings and the code being defined from a sound old
@@ -221,11 +257,17 @@ inline void Decoder::writeString(std::uint8_t* dst, std::uint32_t c, std::size_t
         }
         return true;
     };
-    while (lim - c >= 8) [[likely]] {
+    const std::uint8_t* l = lim;
+    for (;;) {
         // 56 bits or more hold four codes of up to 12 bits.
-        refill(c, b, nb);
+        if (l - c >= 8) [[likely]] {
+            refill(c, b, nb);
+        } else if (!stitch(c, l, b, nb)) {
+            break;
+        }
         if (!one() || !one() || !one() || !one()) break;
     }
+    lim = l;
     if (o != start) firstChar = *(o - plen);  // the first pixel of the last string
     cur = c;
     bits = b;
@@ -431,7 +473,17 @@ void Decoder::finish() {
     // fewer than 8 bits are left over. When the data ended, every byte was
     // needed.
     if (!dataEnded) {
-        cur -= nbits >> 3;
+        const std::uint32_t back = nbits >> 3;
+        const std::uint32_t inRun = static_cast<std::uint32_t>(cur - winStart);
+        if (winStart == stitchedRun && inRun <= back) {
+            // No byte of the run that a refill entered across a length byte
+            // was needed: that length byte and what comes before it go back.
+            cur = winStart - 1 - (back - inRun);
+            winStart = stitchedFrom;
+            subLeft = stitchedLeft;
+        } else {
+            cur -= back;
+        }
         nbits &= 7;
     }
     bits &= (std::uint64_t(1) << nbits) - 1;
