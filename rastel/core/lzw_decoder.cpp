@@ -9,9 +9,11 @@
 // clear code sees them. Roots are entries of one pixel, so that every sound
 // code takes one path.
 //
-// The common code (a sound string of up to 8 pixels inside a sub-block run
-// and a line) is handled by a loop of its own that calls nothing, so that
-// its state stays in registers; everything else takes the general step.
+// The common codes (sound strings, and the code being defined from a sound
+// old string, inside a line) are handled by a loop of its own that calls
+// nothing, so that its state stays in registers; it refills the bit buffer
+// eight bytes at a time, also across a length byte into the next sub-block
+// of the block. Everything else takes the general step.
 #include <rastel/rastel.h>
 
 #include <algorithm>
@@ -197,9 +199,10 @@ inline bool Decoder::stitch(const std::uint8_t*& c, const std::uint8_t*& l, std:
 }
 
 // The codes of sound strings and the code being defined from a sound old
-// string, as long as the run lasts and no line is completed. Returns the
-// first code it does not take (already fetched), kRunEnded before a fetch
-// it cannot do, or kLineFull after a string that completed a line.
+// string, as long as the input needs no slow path and no line is completed.
+// Returns the first code it does not take (already fetched), kRunEnded
+// before a fetch it cannot do, or kLineFull after a string that completed a
+// line.
 [[gnu::noinline]] std::uint32_t Decoder::fastRun() {
     const std::uint8_t* c = cur;
     std::uint64_t b = bits;
