@@ -112,6 +112,8 @@ uint8_t* Win16ResolveHuge(FarPtr p, uint32_t count) {
 
 int Win16Covers(FarPtr p, uint32_t count) { return segments().resolve(p, count, false) != nullptr; }
 
+int Win16CoversHuge(FarPtr p, uint32_t count) { return segments().resolve(p, count, true) != nullptr; }
+
 uint8_t Win16PeekByte(FarPtr p) {
     const uint8_t* host = Win16Resolve(p, 1);
     return host ? host[0] : 0;

@@ -49,6 +49,9 @@ TEST_F(FarMemory, BlocksOver64KGetOneSelectorPerTileEightApart) {
     // The last tile's limit is what is left of the block.
     EXPECT_EQ(Win16Covers(Win16HugeAdd(p, 3 * 65536 + 99), 1), 1);
     EXPECT_EQ(Win16Covers(Win16HugeAdd(p, 3 * 65536 + 100), 1), 0);
+    EXPECT_EQ(Win16CoversHuge(p, 3 * 65536 + 100), 1);
+    EXPECT_EQ(Win16CoversHuge(Win16HugeAdd(p, 1), 3 * 65536 + 100), 0);
+    EXPECT_EQ(Win16FaultCount(), 0u);  // asking is not an access
     // One access never runs from one tile into the next.
     EXPECT_EQ(Win16PeekWord(Win16HugeAdd(p, 65535)), 0);
     EXPECT_EQ(Win16FaultCount(), 1u);

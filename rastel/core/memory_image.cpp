@@ -19,6 +19,11 @@ void copyLineToMemoryImage() {
                                 std::int32_t(State.ScreenRowBytes) * (State.ScreenRows - row - 1);
     const FarPtr rowAddress = Win16HugeAdd(State.DibPointer, offset);
     const std::int32_t bytes = static_cast<std::int32_t>(std::min<std::uint32_t>(State.LineBytes, 0x7FFFFFFF));
+    // Screen parameters that do not fit the image would carry the huge
+    // pointer into its head or out of its block into whatever lies beside it.
+    if (offset < std::int32_t(kMemoryImageHead) ||
+        !Win16CoversHuge(State.DibPointer, std::uint32_t(offset) + std::uint32_t(bytes)))
+        return;
 
     if (State.TransparentMode) {
         // Transparent pixels keep what the image holds there. The row comes

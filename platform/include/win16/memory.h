@@ -47,8 +47,10 @@ WIN16_API uint8_t* Win16Resolve(FarPtr p, uint32_t count);
 /* As Win16Resolve, but the range may run on through later tiles of the same
  * block, as hmemcpy does. */
 WIN16_API uint8_t* Win16ResolveHuge(FarPtr p, uint32_t count);
-/* As Win16Resolve without recording a fault: for asking, not accessing. */
+/* As Win16Resolve and Win16ResolveHuge without recording a fault: for
+ * asking, not accessing. */
 WIN16_API int Win16Covers(FarPtr p, uint32_t count);
+WIN16_API int Win16CoversHuge(FarPtr p, uint32_t count);
 
 /* Checked single accesses, little-endian. */
 WIN16_API uint8_t Win16PeekByte(FarPtr p);
