@@ -167,7 +167,7 @@ TEST_F(DecoderBadInput, RowsOutsideTheMemoryImageAreSkipped) {
 
 TEST_F(DecoderBadInput, PointerNotCoveringTheRowCopiesNothing) {
     // The viewer's bitmap is smaller than the rows it describes: the copy of
-    // a row outside it is refused by hmemcpy and the decode goes on.
+    // a row outside it is skipped and the decode goes on.
     HGLOBAL small = GlobalAlloc(GHND, 1064 + 4 * 2);
     FarPtr p = GlobalLock(small);
     std::vector<int> codes{4};
@@ -185,7 +185,7 @@ TEST_F(DecoderBadInput, PointerNotCoveringTheRowCopiesNothing) {
     // Rows 2 and 3 are the block's two rows; rows 0 and 1 lie past its end.
     EXPECT_EQ(Win16PeekByte(Win16HugeAdd(p, 1064)), 3);
     EXPECT_EQ(Win16PeekByte(Win16HugeAdd(p, 1068)), 2);
-    EXPECT_EQ(Win16FaultCount(), 2u);
+    EXPECT_EQ(Win16FaultCount(), 0u);  // the library saw it, no access was tried
     GlobalFree(small);
 }
 
