@@ -20,7 +20,8 @@ cmake -S . -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
       >/dev/null
 
 targets=(decompress_fuzzer)
-if cmake --build "$build" --target help | grep -q '\bviewer_fuzzer\b'; then
+# (grep reads the whole list: an early exit would fail the pipeline.)
+if cmake --build "$build" --target help | grep -w viewer_fuzzer >/dev/null; then
   targets+=(viewer_fuzzer)
 fi
 cmake --build "$build" -j"$jobs" --target "${targets[@]}"
