@@ -8,6 +8,7 @@
 // the memory image or, where every address and
 // size it was given is sound, make the stand-in refuse an access.
 #include "decode_params.h"
+#include "memory_file.h"
 #include "read_guard.h"
 
 #include <rastel/rastel.h>
@@ -189,17 +190,6 @@ FarPtr oddTarget(unsigned kind, FarPtr image, FarPtr sameBuffer, FarPtr otherBuf
     }
 }
 
-void writeFile(int fd, const uint8_t* bytes, size_t size) {
-    if (ftruncate(fd, 0) != 0 || lseek(fd, 0, SEEK_SET) != 0) std::abort();
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = write(fd, bytes + done, size - done);
-        if (n <= 0) std::abort();
-        done += static_cast<size_t>(n);
-    }
-    if (lseek(fd, 0, SEEK_SET) != 0) std::abort();
-}
-
 // For reading a reproducer: the set-up it makes and what the decode did.
 void describe(const DecodeParams& p, int32_t length, uint32_t blockSize, size_t fileSize, int32_t result) {
     std::fprintf(stderr,
@@ -266,7 +256,7 @@ void runOne(const DecodeParams& p, const uint8_t* file, size_t fileSize) {
     const bool escape = p.flags & fuzz::kEscape;
     if (escape) Win16PressKey(VK_ESCAPE);
 
-    writeFile(world.fd, file, fileSize);
+    fuzz::rewriteFile(world.fd, file, fileSize);
     const Tables before = Tables::of(State);
 
     // The TGA buffer is untouched at the palette depths without transparency,

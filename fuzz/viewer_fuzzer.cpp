@@ -5,6 +5,7 @@
 // The viewer sets the library up soundly whatever the file says, so any
 // access the stand-in refuses is a finding, as is an outcome whose pixels do
 // not match its size, or a use of read-buffer bytes no read delivered.
+#include "memory_file.h"
 #include "read_guard.h"
 
 #include "gif_file.h"
@@ -34,17 +35,6 @@ int fileDescriptor() {
     return fd;
 }
 
-void writeFile(int fd, const uint8_t* bytes, size_t size) {
-    if (ftruncate(fd, 0) != 0 || lseek(fd, 0, SEEK_SET) != 0) std::abort();
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = write(fd, bytes + done, size - done);
-        if (n <= 0) std::abort();
-        done += static_cast<size_t>(n);
-    }
-    if (lseek(fd, 0, SEEK_SET) != 0) std::abort();
-}
-
 // Every depth the viewer offers, picked by a hash so that mutations of any
 // byte move between them.
 int depthFor(const uint8_t* data, size_t size) {
@@ -70,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     rastel::State = rastel::EngineState{};
     Win16ResetFaults();
     const int fd = fileDescriptor();
-    writeFile(fd, data, size);
+    fuzz::rewriteFile(fd, data, size);
 
     fuzz::guardReadBuffer();
     const ostrel::RenderOutcome outcome = ostrel::renderGif(fd, gif, options);
