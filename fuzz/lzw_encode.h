@@ -10,6 +10,19 @@ namespace fuzz {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// Data bytes framed as sub-blocks of at most 255, with the zero-length
+// terminator when asked for.
+inline Bytes subBlocks(const Bytes& packed, bool terminator) {
+    Bytes out;
+    for (std::size_t at = 0; at < packed.size(); at += 255) {
+        const std::size_t n = std::min<std::size_t>(255, packed.size() - at);
+        out.push_back(static_cast<std::uint8_t>(n));
+        out.insert(out.end(), packed.begin() + static_cast<long>(at), packed.begin() + static_cast<long>(at + n));
+    }
+    if (terminator) out.push_back(0);
+    return out;
+}
+
 // GIF LZW of `pixels`, packed into sub-blocks with a terminator; a full
 // table is restarted with a clear code. The end code, the terminator and the
 // leading clear code can be left out.
@@ -58,14 +71,7 @@ inline Bytes encodeLzw(const Bytes& pixels, int minCodeSize, bool endCode = true
     if (prefix >= 0) put(prefix);
     if (endCode) put(clear + 1);
     if (count > 0) packed.push_back(static_cast<std::uint8_t>(bits));
-    Bytes out;
-    for (std::size_t at = 0; at < packed.size(); at += 255) {
-        const std::size_t n = std::min<std::size_t>(255, packed.size() - at);
-        out.push_back(static_cast<std::uint8_t>(n));
-        out.insert(out.end(), packed.begin() + static_cast<long>(at), packed.begin() + static_cast<long>(at + n));
-    }
-    if (terminator) out.push_back(0);
-    return out;
+    return subBlocks(packed, terminator);
 }
 
 // Codes of `width` bits written as given, in sub-blocks of 255.
@@ -83,14 +89,7 @@ inline Bytes rawCodes(const std::vector<int>& codes, const std::vector<int>& wid
         }
     }
     if (count > 0) packed.push_back(static_cast<std::uint8_t>(bits));
-    Bytes out;
-    for (std::size_t at = 0; at < packed.size(); at += 255) {
-        const std::size_t n = std::min<std::size_t>(255, packed.size() - at);
-        out.push_back(static_cast<std::uint8_t>(n));
-        out.insert(out.end(), packed.begin() + static_cast<long>(at), packed.begin() + static_cast<long>(at + n));
-    }
-    out.push_back(0);
-    return out;
+    return subBlocks(packed, true);
 }
 
 }  // namespace fuzz
