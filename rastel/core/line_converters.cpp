@@ -5,8 +5,8 @@
 #include <win16/memory.h>
 
 #include <algorithm>
-#include <cstring>
 
+#include "rastel/core/line_expansion.h"
 #include "rastel/engine_state.h"
 
 namespace rastel {
@@ -36,34 +36,11 @@ void remapLine(std::uint32_t n) {
 
 void expandLineBgr24(std::uint32_t n) {
     n = clampCount(n, kPixelBufferSize);  // 3 * 6148 bytes fit the TGA buffer
-    const std::uint8_t* px = State.PixelBuffer;
-    std::uint8_t* out = State.TgaBuffer;
-    std::uint32_t i = 0;
-    if (n >= 64) {
-        // One look-up and one four-byte store a pixel: the fourth byte is
-        // the next pixel's blue. The table is rebuilt every line, as the
-        // DAC tables may have changed since the last.
-        std::uint32_t* const bgr = State.Bgr24Table;
-        for (std::uint32_t c = 0; c < 256; ++c)
-            bgr[c] = std::uint32_t(State.DacBlue[c]) | (std::uint32_t(State.DacGreen[c]) << 8) |
-                     (std::uint32_t(State.DacRed[c]) << 16);
-        for (; i + 4 < n; i += 4) {
-            std::uint32_t four;
-            std::memcpy(&four, px + i, 4);
-            std::memcpy(out + 3 * i, &bgr[four & 0xFF], 4);
-            std::memcpy(out + 3 * i + 3, &bgr[(four >> 8) & 0xFF], 4);
-            std::memcpy(out + 3 * i + 6, &bgr[(four >> 16) & 0xFF], 4);
-            std::memcpy(out + 3 * i + 9, &bgr[four >> 24], 4);
-        }
-        for (; i + 1 < n; ++i) std::memcpy(out + 3 * i, &bgr[px[i]], 4);
-    }
-    // The last pixel takes three bytes, so that nothing after the line changes.
-    for (; i < n; ++i) {
-        const std::uint8_t p = px[i];
-        out[3 * i] = State.DacBlue[p];
-        out[3 * i + 1] = State.DacGreen[p];
-        out[3 * i + 2] = State.DacRed[p];
-    }
+    if (permuteExpansionAvailable())
+        expandBgr24Permute(State.PixelBuffer, n, State.DacBlue, State.DacGreen, State.DacRed, State.TgaBuffer);
+    else
+        expandBgr24Portable(State.PixelBuffer, n, State.DacBlue, State.DacGreen, State.DacRed, State.Bgr24Table,
+                            State.TgaBuffer);
 }
 
 void packLine4(const std::uint8_t* table, std::uint32_t n) {
