@@ -15,13 +15,30 @@ namespace {
 
 inline std::uint32_t clampCount(std::uint32_t n, std::uint32_t limit) { return n < limit ? n : limit; }
 
-// Packs nibble pairs in place: byte k from pixels 2k and 2k + 1. For an odd
-// count the last low nibble comes from the byte after the line (not drawn);
-// the count is cut so that byte always lies in the buffer.
-void packPairs(std::uint32_t n) {
+// Maps and packs in one pass, in place: pixels 2k and 2k + 1 go through
+// `table` (the half `halfOf(k)` of it), stay in their places mapped, and
+// make byte k from the even pixel's high nibble and the odd pixel's low
+// nibble. Byte k lies at or before pixel 2k, so no pixel is overwritten
+// before it is read, and the line ends as the two steps (map all, then
+// pack) leave it. For an odd count the last low nibble comes from the
+// unmapped byte after the line (not drawn); the count is cut so that byte
+// lies in the buffer.
+template <typename HalfOf>
+void mapAndPack(const std::uint8_t* table, std::uint32_t n, HalfOf halfOf) {
     std::uint8_t* px = State.PixelBuffer;
-    for (std::uint32_t k = 0; 2 * k < n; ++k)
-        px[k] = static_cast<std::uint8_t>((px[2 * k] & 0xF0) | (px[2 * k + 1] & 0x0F));
+    const std::uint32_t pairs = n / 2;
+    for (std::uint32_t k = 0; k < pairs; ++k) {
+        const std::uint8_t* t = table + halfOf(k);
+        const std::uint8_t even = t[px[2 * k]], odd = t[px[2 * k + 1]];
+        px[2 * k] = even;
+        px[2 * k + 1] = odd;
+        px[k] = static_cast<std::uint8_t>((even & 0xF0) | (odd & 0x0F));
+    }
+    if (n & 1) {
+        const std::uint8_t even = table[halfOf(pairs) + px[n - 1]];
+        px[n - 1] = even;
+        px[pairs] = static_cast<std::uint8_t>((even & 0xF0) | (px[n] & 0x0F));
+    }
 }
 
 }  // namespace
@@ -47,18 +64,14 @@ void packLine4(const std::uint8_t* table, std::uint32_t n) {
     if (!table) return;
     // An odd count reads one byte past the line; keep it inside the buffer.
     n = clampCount(n, kPixelBufferSize);
-    std::uint8_t* px = State.PixelBuffer;
-    for (std::uint32_t i = 0; i < n; ++i) px[i] = table[px[i]];
-    packPairs(n);
+    mapAndPack(table, n, [](std::uint32_t) { return 0u; });
 }
 
 void packLine4Quad(const std::uint8_t* table, std::uint32_t h) {
     if (!table) return;
     h = clampCount(h, kPixelBufferSize / 2);
-    const std::uint32_t n = 2 * h;
-    std::uint8_t* px = State.PixelBuffer;
-    for (std::uint32_t i = 0; i < n; ++i) px[i] = table[((i & 2) << 7) + px[i]];
-    packPairs(n);
+    // Columns 2k and 2k + 1 are both 0, 1 or both 2, 3 modulo 4.
+    mapAndPack(table, 2 * h, [](std::uint32_t k) { return (k & 1) << 8; });
 }
 
 const std::uint8_t* lookupTable(unsigned q, std::uint32_t size) {
