@@ -12,6 +12,5 @@ uint16_t READYPT(int16_t) { return 0; }
 int16_t ZTFILLRECT(int16_t, int16_t, int16_t, int16_t, int16_t, int16_t, int16_t) { return 0; }
 int16_t XCLEARPIXBUFF(int16_t) { return 0; }
 int16_t ZTXRESIZE(int16_t, int16_t, int16_t, int16_t) { return 0; }
-int16_t XPCX2RAW(int16_t) { return 0; }
 
 }  // extern "C"
