@@ -102,7 +102,8 @@ void convertRow(const uint8_t* src, int64_t c0, int32_t n, uint8_t* dst, int32_t
             const int32_t whole = (n - i) / 2;
             const uint8_t* s = src + (c >> 1);
             if (c & 1) {
-                for (int32_t k = 0; k < whole; ++k) o[k] = static_cast<uint8_t>(pairs[((s[k] << 4) | (s[k + 1] >> 4)) & 0xFF]);
+                for (int32_t k = 0; k < whole; ++k)
+                    o[k] = static_cast<uint8_t>(pairs[((s[k] << 4) | (s[k + 1] >> 4)) & 0xFF]);
             } else if (table->identity16) {
                 std::memcpy(o, s, static_cast<size_t>(whole));
             } else {
