@@ -70,7 +70,7 @@ private:
     void handle(XEvent& event);
     void keyEvent(const XKeyEvent& key, bool down);
     void releaseHeldKeys();
-    void userClosed();
+    void userClosed(bool windowLeft);
     bool makeWindow(int32_t width, int32_t height);
     void refresh();
     void putRows(int32_t top, int32_t bottom);
@@ -291,7 +291,10 @@ void Screen::handle(XEvent& event) {
             break;
         case ClientMessage:
             if (event.xclient.window == window_ && static_cast<Atom>(event.xclient.data.l[0]) == deleteWindow_)
-                userClosed();
+                userClosed(true);
+            break;
+        case DestroyNotify:  // destroyed by another client: closed all the same
+            if (event.xdestroywindow.window == window_) userClosed(false);
             break;
         default: break;
     }
@@ -321,10 +324,10 @@ void Screen::releaseHeldKeys() {
     held_.reset();
 }
 
-void Screen::userClosed() {
+void Screen::userClosed(bool windowLeft) {
     dropDisplay();
     releaseHeldKeys();
-    XDestroyWindow(x_, window_);
+    if (windowLeft) XDestroyWindow(x_, window_);
     window_ = 0;
     mapped_ = false;
     closed_.store(true, std::memory_order_release);
