@@ -125,7 +125,8 @@ struct EngineState {
     std::uint8_t DacGreen[256];
     std::uint8_t DacBlue[256];
     // The DAC tables as one four-byte entry per colour (blue, green, red,
-    // 0), rebuilt by the 24-bit line expansion for each line.
+    // 0), rebuilt for each line by the 24-bit line expansion where it
+    // works through this table (processors without byte permutes).
     std::uint32_t Bgr24Table[256];
     std::uint8_t ColorFlags[256];
     std::uint16_t SquareTable[256];
