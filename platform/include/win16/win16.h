@@ -4,8 +4,10 @@
 
 #include "dos.h"
 #include "gdi.h"
+#include "kernel.h"
 #include "keyboard.h"
 #include "memory.h"
 #include "types.h"
+#include "user.h"
 
 #endif
