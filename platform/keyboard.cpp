@@ -50,11 +50,6 @@ void dropEvent() {
     if (k.events.empty()) k.inputPending = false;
 }
 
-bool isDown(uint8_t vk) {
-    std::lock_guard<std::mutex> hold(keyLock());
-    return keyboard().down[vk];
-}
-
 }  // namespace win16::keys
 
 extern "C" {

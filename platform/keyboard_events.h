@@ -18,7 +18,6 @@ struct KeyEvent {
 bool peekEvent(KeyEvent& event);
 // Removes the oldest event; once none is left no input is pending.
 void dropEvent();
-bool isDown(uint8_t vk);
 
 }  // namespace win16::keys
 

@@ -15,6 +15,7 @@
 #include "osl.h"
 #include "resources.h"
 #include "support/fake_programs.h"
+#include "support/user_task.h"
 
 namespace {
 
@@ -82,29 +83,19 @@ protected:
     // n the number of such moments before it, and until the time to the
     // next timer.
     int run(std::function<void(int n, int32_t until)> step) {
-        step_ = std::move(step);
-        Win16SetIdleHook(&Launcher::idle, this);
+        steps_.install(std::move(step));
         const int code = osl::run();
         Win16SetIdleHook(nullptr, nullptr);
         return code;
     }
+    int calls() const { return steps_.calls(); }
     // The default step: on to the next timer.
     static void nextTimer(int, int32_t until) { Win16AdvanceClock(static_cast<uint32_t>(std::max(until, 0))); }
-
-    static void idle(void* self, HTASK, int32_t until) {
-        auto* t = static_cast<Launcher*>(self);
-        if (t->calls_ > 200) {  // a launcher that never ends fails rather than hangs
-            Win16PostQuit(0, 99);
-            return;
-        }
-        t->step_(t->calls_++, until);
-    }
 
     uint16_t display_ = 0;
     ScratchFolder folder_;
     StartLog log_;
-    int calls_ = 0;
-    std::function<void(int, int32_t)> step_;
+    testsupport::IdleSteps steps_;
 };
 
 TEST_F(Launcher, HiddenMainWindowOwnsThePanelWhereTheTemplatePutsIt) {
@@ -165,7 +156,7 @@ TEST_F(Launcher, HiddenMainWindowOwnsThePanelWhereTheTemplatePutsIt) {
         nextTimer(n, until);
     });
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(calls_, 1);  // the first tick ended it
+    EXPECT_EQ(calls(), 1);  // the first tick ended it
     EXPECT_EQ(log_.lines(), std::vector<std::string>{"ostrel"});
 }
 
@@ -174,7 +165,6 @@ TEST_F(Launcher, EnterOrEscapeClosesThePanelAtOnceAndTheViewerStillStartsAtTheFi
         SCOPED_TRACE(static_cast<int>(key));
         StartLog log;
         folder_.write("ostrel", log.script("ostrel"), true);
-        calls_ = 0;
         bool closedBeforeTick = false;
         const int code = run([&](int n, int32_t until) {
             if (n == 0) {
@@ -220,7 +210,7 @@ TEST_F(Launcher, StartsTheViewerOnceHoweverLongThePanelStays) {
 TEST_F(Launcher, ALateFirstTickStartsTheViewerOnce) {
     const int code = run([&](int, int32_t) { Win16AdvanceClock(3600u * 1000u); });
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(calls_, 1);
+    EXPECT_EQ(calls(), 1);
     EXPECT_EQ(log_.lines(), std::vector<std::string>{"ostrel"});
 }
 
@@ -267,7 +257,7 @@ TEST_F(Launcher, AViewerThatFailsToStartChangesNothingAndIsLogged) {
     const std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(panelShown);
-    EXPECT_EQ(calls_, 1);
+    EXPECT_EQ(calls(), 1);
     EXPECT_NE(errors.find("osl: cannot start ostrel.exe (error 11)"), std::string::npos) << errors;
 }
 
@@ -276,11 +266,10 @@ TEST_F(Launcher, KillsItsTimerBeforeItEnds) {
     Win16TaskStart start{};
     ASSERT_TRUE(InitTask(&start));
     HWND main = 0;
-    step_ = [&](int n, int32_t until) {
+    steps_.install([&](int n, int32_t until) {
         main = mainWindow();
         nextTimer(n, until);
-    };
-    Win16SetIdleHook(&Launcher::idle, this);
+    });
     EXPECT_EQ(osl::WinMain(start.instance, start.previousInstance, "", SW_SHOWNORMAL), 0);
     ASSERT_TRUE(IsWindow(main));
     EXPECT_EQ(KillTimer(main, osl::kTimerId), 0);  // none was left running

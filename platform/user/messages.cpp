@@ -58,7 +58,10 @@ bool takeInput(State& s, HTASK task, const Filter& filter, bool remove, MSG& out
         const LPARAM lParam = e.down ? 1 : static_cast<LPARAM>(0xC0000001u);
         MSG m = message(s, target, id, e.vk, lParam);
         if (!filter.admits(s, m)) return false;
-        if (remove) keys::dropEvent();
+        if (remove) {
+            keys::dropEvent();
+            s.keyDown[e.vk] = e.down;
+        }
         out = m;
         return true;
     }
@@ -185,7 +188,12 @@ BOOL16 PeekMessage(MSG* msg, HWND wnd, uint16_t first, uint16_t last, uint16_t r
 BOOL16 TranslateMessage(const MSG* msg) {
     if (msg == nullptr || msg->message != WM_KEYDOWN) return 0;
     const uint16_t vk = msg->wParam;
-    const bool shift = win16::keys::isDown(VK_SHIFT);
+    bool shift = false;
+    {
+        State& s = state();
+        Hold hold(s.lock);
+        shift = s.keyDown[VK_SHIFT];
+    }
     int ch = -1;
     if (vk >= 'A' && vk <= 'Z') ch = shift ? vk : vk + ('a' - 'A');
     else if (vk >= '0' && vk <= '9') ch = vk;

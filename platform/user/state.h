@@ -108,6 +108,7 @@ struct State {
     uint16_t screen = 0;
     Win16IdleHook hook = nullptr;
     void* hookContext = nullptr;
+    bool keyDown[256] = {};  // keys as the messages taken so far leave them
     bool testClock = false;
     uint32_t testNow = 0;
 };
