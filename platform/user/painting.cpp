@@ -17,7 +17,6 @@ namespace win16::user {
 namespace {
 
 constexpr gdi::Rgb kBlack{0, 0, 0};
-constexpr gdi::Rgb kWhite{255, 255, 255};
 constexpr gdi::Rgb kActiveFrame{0, 0, 128};
 
 // The four bands between rectangle outer and rectangle inner.
