@@ -60,6 +60,7 @@ BOOL16 TextOut(HDC hdc, int16_t x, int16_t y, const char* text, int16_t count) {
         }
         left += advance;
     }
+    if (!dc->memory) noteDrawn(*s.display, static_cast<int32_t>(top), static_cast<int32_t>(top + font::kHeight));
     return 1;
 }
 

@@ -5,12 +5,15 @@
 namespace win16::gdi {
 namespace {
 
-void fillSurface(Surface& s, const Rect& area, uint32_t pixel) {
+// onScreen: the surface is the display's own (its changed rows are noted
+// for a desktop screen that follows it).
+void fillSurface(Surface& s, const Rect& area, uint32_t pixel, bool onScreen) {
     const Rect r = intersect(area, s.clip);
     for (int32_t y = r.top; y < r.bottom; ++y) {
         uint8_t* row = s.data + static_cast<size_t>(y) * s.stride;
         for (int32_t x = r.left; x < r.right; ++x) writePixel(row, x, s.bpp, pixel);
     }
+    if (onScreen) noteDrawn(*s.display, r.top, r.bottom);
 }
 
 }  // namespace
@@ -44,7 +47,8 @@ void fillDisplay(uint16_t display, const Rect& area, Rgb colour) {
     s.stride = d->stride;
     s.bpp = d->bpp;
     s.clip = Rect{0, 0, d->width, d->height};
-    fillSurface(s, area, devicePixel(*d, colour.r, colour.g, colour.b));
+    s.display = d;
+    fillSurface(s, area, devicePixel(*d, colour.r, colour.g, colour.b), true);
 }
 
 bool fillContext(uint16_t hdc, const Rect& area, uint16_t brush) {
@@ -54,7 +58,7 @@ bool fillContext(uint16_t hdc, const Rect& area, uint16_t brush) {
     if (b == nullptr || !surfaceOf(hdc, s)) return false;
     if (b->hollow) return true;
     const Rect r{area.left + s.originX, area.top + s.originY, area.right + s.originX, area.bottom + s.originY};
-    fillSurface(s, r, devicePixel(*s.display, b->colour.r, b->colour.g, b->colour.b));
+    fillSurface(s, r, devicePixel(*s.display, b->colour.r, b->colour.g, b->colour.b), !contextOf(hdc)->memory);
     return true;
 }
 
@@ -77,6 +81,7 @@ bool paintPixels(uint16_t hdc, int32_t x, int32_t y, int32_t width, int32_t heig
                        devicePixel(*s.display, colours[k].r, colours[k].g, colours[k].b));
         }
     }
+    if (!contextOf(hdc)->memory) noteDrawn(*s.display, static_cast<int32_t>(top), static_cast<int32_t>(top + height));
     return true;
 }
 
