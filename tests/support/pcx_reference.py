@@ -23,14 +23,14 @@ from PIL import Image
 CONVERT = "/usr/bin/convert"  # ImageMagick itself, not a wrapper elsewhere on PATH
 
 
-def pattern(width, height, levels, seed):
+def pattern(width, height, levels, seed, runs=(1, 1, 2, 3, 7, 40, 70)):
     """Runs of one value and noise, so that the coded data has both."""
     rng = random.Random(seed)
     values = []
     for y in range(height):
         x = 0
         while x < width:
-            n = rng.choice([1, 1, 2, 3, 7, 40, 70])
+            n = rng.choice(runs)
             v = rng.randrange(levels)
             values.extend([v] * min(n, width - x))
             x += n
@@ -96,7 +96,7 @@ def made_by_pillow(folder):
              ("pillow-1bit-13x3.pcx", "1", 13, 3, 2),
              ("pillow-grey-37x7.pcx", "L", 37, 7, 256),
              ("pillow-palette-101x9.pcx", "P", 101, 9, 256),
-             ("pillow-palette-371x77.pcx", "P", 371, 77, 256),
+             ("pillow-palette-371x77.pcx", "P", 371, 77, 256),  # noisy: coded data of several blocks
              ("pillow-palette-1x1.pcx", "P", 1, 1, 256),
              ("pillow-rgb-37x13.pcx", "RGB", 37, 13, 256),
              ("pillow-rgb-5x2.pcx", "RGB", 5, 2, 256)]
@@ -107,7 +107,8 @@ def made_by_pillow(folder):
             im.putdata(list(zip(*channels)))
         else:
             im = Image.new(mode, (w, h))
-            im.putdata([v * 255 if mode == "1" else v for v in pattern(w, h, levels, k)])
+            runs = (1, 1, 1, 2) if w * h > 20000 else (1, 1, 2, 3, 7, 40, 70)
+            im.putdata([v * 255 if mode == "1" else v for v in pattern(w, h, levels, k, runs)])
             if mode == "P":
                 rng = random.Random(k)
                 im.putpalette([rng.randrange(256) for _ in range(768)])
