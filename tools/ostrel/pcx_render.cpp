@@ -81,7 +81,7 @@ std::string pcxDataDamage(const PcxFile& pcx, std::uint32_t linesDecoded, std::u
     return {};
 }
 
-RenderOutcome renderPcx(int fd, const PcxFile& pcx, const RenderOptions& options) {
+RenderOutcome renderPcx(int fd, const PcxFile& pcx, const RenderOptions& options, const DisplayReady& displayReady) {
     RenderOutcome outcome;
     outcome.error = checkPcxRenderable(pcx, options);
     if (!outcome.error.empty()) return outcome;
@@ -93,6 +93,7 @@ RenderOutcome renderPcx(int fd, const PcxFile& pcx, const RenderOptions& options
     ColourSetup colours(options.depth, session.dc(), session.display());
     Canvas painter(session, colours, canvas);
     colours.load(pcx.trueColour() ? cubeColours() : pcxColours(pcx), static_cast<std::int32_t>(pcx.width));
+    if (displayReady) displayReady(session.display());
 
     PcxPixels decoded;
     outcome.error = decodePcxPixels(fd, pcx, decoded);
@@ -123,14 +124,15 @@ RenderOutcome renderPcx(int fd, const PcxFile& pcx, const RenderOptions& options
     return outcome;
 }
 
-RenderOutcome renderPcxFile(int fd, std::span<const std::uint8_t> bytes, const RenderOptions& options) {
+RenderOutcome renderPcxFile(int fd, std::span<const std::uint8_t> bytes, const RenderOptions& options,
+                            const DisplayReady& displayReady) {
     PcxParseResult parsed = parsePcx(bytes);
     if (!parsed.file) {
         RenderOutcome outcome;
         outcome.error = parsed.error;
         return outcome;
     }
-    return renderPcx(fd, *parsed.file, options);
+    return renderPcx(fd, *parsed.file, options, displayReady);
 }
 
 PcxReport readPcxInfo(int fd, std::span<const std::uint8_t> bytes) {

@@ -19,14 +19,16 @@ std::string checkPcxRenderable(const PcxFile& pcx, const RenderOptions& options)
 // `fd` is the open PCX file (a DOS handle of the stand-in), `pcx` its header
 // as read from the same bytes. Damaged or truncated data is shown as far as
 // it goes and named in the picture's damage.
-RenderOutcome renderPcx(int fd, const PcxFile& pcx, const RenderOptions& options);
+RenderOutcome renderPcx(int fd, const PcxFile& pcx, const RenderOptions& options,
+                        const DisplayReady& displayReady = {});
 
 // The damage of a decode that stopped early or ran into the palette; empty
 // when the data gave the whole image.
 std::string pcxDataDamage(const PcxFile& pcx, std::uint32_t linesDecoded, std::uint64_t codedBytesUsed);
 
 // The whole file's bytes, read as a PCX file and shown from `fd`.
-RenderOutcome renderPcxFile(int fd, std::span<const std::uint8_t> bytes, const RenderOptions& options);
+RenderOutcome renderPcxFile(int fd, std::span<const std::uint8_t> bytes, const RenderOptions& options,
+                            const DisplayReady& displayReady = {});
 
 // What `ostrel info` says of a PCX file: the header's description (empty
 // when the header cannot be read) and what is wrong with it, the image data

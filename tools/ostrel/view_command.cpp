@@ -8,6 +8,7 @@
 #include "pcx_render.h"
 #include "png_writer.h"
 #include "render.h"
+#include "show_window.h"
 
 #include <cerrno>
 #include <cstring>
@@ -103,20 +104,24 @@ int runView(const ViewRequest& request, std::ostream& out, std::ostream& err) {
     RenderOptions options;
     options.depth = request.depth;
     options.lastFrame = request.frame;
+    ShownWindow shown;
+    const DisplayReady ready = request.show ? ShownWindow::showing(request.linesPerSecond) : DisplayReady{};
     RenderOutcome outcome;
     if (imageKind(file.bytes) == ImageKind::Unknown) {
         say(err, request.file, UnknownKind);
         return 1;
     }
     if (imageKind(file.bytes) == ImageKind::Pcx) {
-        outcome = renderPcxFile(file.fd, file.bytes, options);
+        if (request.show && !shown.open(request.file, err)) return 1;
+        outcome = renderPcxFile(file.fd, file.bytes, options, ready);
     } else {
         GifParseResult parsed = parseGif(file.bytes);
         if (!parsed.file) {
             say(err, request.file, parsed.error);
             return 1;
         }
-        outcome = renderGif(file.fd, *parsed.file, options);
+        if (request.show && !shown.open(request.file, err)) return 1;
+        outcome = renderGif(file.fd, *parsed.file, options, ready);
     }
     if (!outcome.picture) {
         say(err, request.file, outcome.error);
@@ -155,6 +160,7 @@ int runView(const ViewRequest& request, std::ostream& out, std::ostream& err) {
     out << " at depth " << request.depth << '\n';
     if (wroteWindow) out << "window: " << *request.windowPng << '\n';
     if (wroteMemory) out << "memory image: " << *request.memoryBmp << '\n';
+    if (request.show) return shown.finish(status, picture.stoppedByEscape, out);
     return status;
 }
 
