@@ -30,6 +30,16 @@ Table& table() {
 thread_local const Win16Module* loadedModule = nullptr;
 thread_local HTASK threadTask = 0;
 
+// A thread that ends while it is a task ends its task, as a program's exit
+// would, so that no instance outlives its thread.
+struct TaskEnder {
+    bool armed = false;
+    ~TaskEnder() {
+        if (armed) Win16EndTask();
+    }
+};
+thread_local TaskEnder taskEnder;
+
 std::string keyOf(const char* name) {
     std::string key;
     for (const char* p = name; p != nullptr && *p != '\0'; ++p)
@@ -143,6 +153,7 @@ BOOL16 InitTask(Win16TaskStart* start) {
         if (o.module == k.module) previous = o.instance;
     t.tasks.push_back(k);
     threadTask = k.task;
+    taskEnder.armed = true;
     if (start != nullptr) {
         start->instance = k.instance;
         start->previousInstance = previous;
