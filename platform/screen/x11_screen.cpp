@@ -56,6 +56,8 @@ int lostDesktop(::Display*) {
 
 class Screen {
 public:
+    // A program that ends without closing the screen still ends cleanly.
+    ~Screen() { disconnect(); }
     bool connect(const char* title, std::string& problem);
     bool show(uint16_t display);
     void flush() { call([this] { bringUpToDate(); }); }
