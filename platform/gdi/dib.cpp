@@ -104,8 +104,7 @@ int16_t SetDIBitsToDevice(HDC hdc, int16_t x, int16_t y, int16_t width, int16_t 
     const int64_t lines = std::min<int64_t>(numScans, h.biHeight - static_cast<int64_t>(startScan));
     if (lines == 0) return 0;
 
-    const DrawPacer pace;
-    std::lock_guard<std::mutex> hold(gdiLock());
+    const DrawingCall hold;
     Surface ds;
     if (!surfaceOf(hdc, ds)) return 0;
     const RowConverter convert = converter(h.biBitCount, ds.bpp);

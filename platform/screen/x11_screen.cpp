@@ -42,8 +42,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto kRefreshPeriod = std::chrono::milliseconds(20);
 constexpr auto kMapWait = std::chrono::seconds(2);
-// Rows copied under one hold of the GDI lock: about 32 KB.
-constexpr int32_t kBytesPerTake = 32 * 1024;
+// Rows copied under one hold of the GDI lock: about 8 KB, a microsecond or two.
+constexpr int32_t kBytesPerTake = 8 * 1024;
 
 int ignoreXError(::Display*, XErrorEvent*) { return 0; }
 
