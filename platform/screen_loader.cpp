@@ -40,6 +40,11 @@ Loader& loader() {
 // Read by every paced drawing call without the loader's lock.
 std::atomic<const win16::screen::Module*> connectedModule{nullptr};
 std::atomic<uint32_t> drawsPerSecond{0};
+std::atomic<void (*)()> closedHandler{nullptr};
+
+void windowClosed() {
+    if (void (*handler)() = closedHandler.load(std::memory_order_acquire)) handler();
+}
 
 std::mutex& paceLock() {
     static std::mutex m;
@@ -109,6 +114,8 @@ void displayCreated(uint16_t display) {
     Win16ShowDisplay(display);
 }
 
+void whenClosed(void (*handler)()) { closedHandler.store(handler, std::memory_order_release); }
+
 void displayGoing(uint16_t display) {
     Loader& l = loader();
     std::lock_guard<std::mutex> hold(l.lock);
@@ -131,7 +138,7 @@ int Win16OpenScreen(const char* title) {
     }
     if (l.module == nullptr) return 0;
     char problem[256] = "";
-    if (!l.module->connect(title ? title : "win16", problem, sizeof problem)) {
+    if (!l.module->connect(title ? title : "win16", windowClosed, problem, sizeof problem)) {
         l.problem = problem;
         return 0;
     }

@@ -58,7 +58,7 @@ class Screen {
 public:
     // A program that ends without closing the screen still ends cleanly.
     ~Screen() { disconnect(); }
-    bool connect(const char* title, std::string& problem);
+    bool connect(const char* title, void (*closed)(), std::string& problem);
     bool show(uint16_t display);
     void flush() { call([this] { bringUpToDate(); }); }
     void release(uint16_t display);
@@ -87,6 +87,7 @@ private:
     int eventFd_ = -1;
     std::thread thread_;
     std::string title_;
+    void (*onClosed_)() = nullptr;
 
     // Jobs from host threads, and what waiters look at.
     std::mutex lock_;
@@ -115,7 +116,7 @@ private:
     Clock::time_point nextRefresh_{};
 };
 
-bool Screen::connect(const char* title, std::string& problem) {
+bool Screen::connect(const char* title, void (*closed)(), std::string& problem) {
     if (x_ != nullptr) return true;
     const char* name = std::getenv("DISPLAY");
     if (name == nullptr || *name == '\0') {
@@ -147,6 +148,7 @@ bool Screen::connect(const char* title, std::string& problem) {
         return false;
     }
     title_ = title;
+    onClosed_ = closed;
     closed_.store(false, std::memory_order_release);
     {
         std::lock_guard<std::mutex> hold(lock_);
@@ -333,8 +335,11 @@ void Screen::userClosed(bool windowLeft) {
     window_ = 0;
     mapped_ = false;
     closed_.store(true, std::memory_order_release);
-    std::lock_guard<std::mutex> hold(lock_);
-    changed_.notify_all();
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        changed_.notify_all();
+    }
+    if (onClosed_ != nullptr) onClosed_();
 }
 
 bool Screen::makeWindow(int32_t width, int32_t height) {
@@ -466,9 +471,9 @@ Screen& screen() {
 
 namespace {
 
-bool moduleConnect(const char* title, char* problem, size_t size) {
+bool moduleConnect(const char* title, void (*closed)(), char* problem, size_t size) {
     std::string why;
-    if (screen().connect(title, why)) return true;
+    if (screen().connect(title, closed, why)) return true;
     std::snprintf(problem, size, "%s", why.c_str());
     return false;
 }
