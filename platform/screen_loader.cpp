@@ -79,6 +79,21 @@ const win16::screen::Module* loadModule(std::string& problem) {
     return module;  // stays loaded: its thread may outlive any one screen
 }
 
+// Without `wait` the window is made on the screen's thread while the caller
+// goes on: a display may be created under USER's lock, which that thread
+// takes to hand on key presses.
+bool showDisplay(uint16_t display, bool wait) {
+    Loader& l = loader();
+    std::lock_guard<std::mutex> hold(l.lock);
+    WIN16_DISPLAY_LAYOUT layout;
+    if (!l.connected || !Win16DisplayLayout(display, &layout)) return false;
+    // The module lets go of the display shown before by itself.
+    l.shown = 0;
+    if (!l.module->show(display, wait)) return false;
+    l.shown = display;
+    return true;
+}
+
 bool screenWanted() {
     const char* value = std::getenv("WIN16_SCREEN");
     return value != nullptr && std::strcmp(value, "1") == 0;
@@ -111,7 +126,7 @@ void displayCreated(uint16_t display) {
         std::call_once(told, [] { std::fprintf(stderr, "WIN16_SCREEN: %s\n", Win16ScreenProblem()); });
         return;
     }
-    Win16ShowDisplay(display);
+    showDisplay(display, false);
 }
 
 void whenClosed(void (*handler)()) { closedHandler.store(handler, std::memory_order_release); }
@@ -157,17 +172,7 @@ const char* Win16ScreenProblem(void) {
     return copy.c_str();
 }
 
-int Win16ShowDisplay(uint16_t display) {
-    Loader& l = loader();
-    std::lock_guard<std::mutex> hold(l.lock);
-    WIN16_DISPLAY_LAYOUT layout;
-    if (!l.connected || !Win16DisplayLayout(display, &layout)) return 0;
-    if (l.shown != 0 && l.shown != display) l.module->release(l.shown);
-    l.shown = 0;
-    if (!l.module->show(display)) return 0;
-    l.shown = display;
-    return 1;
-}
+int Win16ShowDisplay(uint16_t display) { return showDisplay(display, true) ? 1 : 0; }
 
 void Win16PaceScreen(uint32_t rate) { drawsPerSecond.store(rate, std::memory_order_relaxed); }
 

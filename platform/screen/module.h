@@ -17,8 +17,10 @@ struct Module {
     // `closed` is called on the module's thread once the user has closed
     // the window.
     bool (*connect)(const char* title, void (*closed)(), char* problem, size_t problemSize);
-    // Follows the display from now on, the window sized to it.
-    bool (*show)(uint16_t display);
+    // Follows the display from now on, the window sized to it. Without
+    // `wait` the work is only handed to the module's thread (true then says
+    // only that), for callers that hold locks the module's thread may need.
+    bool (*show)(uint16_t display, bool wait);
     // Brings the window up to date and waits until the desktop has drawn it.
     void (*flush)();
     // Takes the display's last picture and stops following it; the window

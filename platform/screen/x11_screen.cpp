@@ -28,6 +28,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -59,7 +60,7 @@ public:
     // A program that ends without closing the screen still ends cleanly.
     ~Screen() { disconnect(); }
     bool connect(const char* title, void (*closed)(), std::string& problem);
-    bool show(uint16_t display);
+    bool show(uint16_t display, bool wait);
     void flush() { call([this] { bringUpToDate(); }); }
     void release(uint16_t display);
     int waitKey(int32_t timeoutMs);
@@ -81,6 +82,8 @@ private:
 
     // Runs `job` on the screen thread and waits for it.
     void call(std::function<void()> job);
+    // Hands `job` to the screen thread; the number to wait for, 0 when it ended.
+    uint64_t post(std::function<void()> job);
     void wake() const;
 
     ::Display* x_ = nullptr;
@@ -177,18 +180,23 @@ void Screen::wake() const {
     (void)!write(eventFd_, &one, sizeof one);
 }
 
-void Screen::call(std::function<void()> job) {
-    std::unique_lock<std::mutex> hold(lock_);
-    if (!running_) return;
+uint64_t Screen::post(std::function<void()> job) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (!running_) return 0;
     jobs_.push_back(std::move(job));
-    const uint64_t mine = ++jobsQueued_;
     wake();
+    return ++jobsQueued_;
+}
+
+void Screen::call(std::function<void()> job) {
+    const uint64_t mine = post(std::move(job));
+    std::unique_lock<std::mutex> hold(lock_);
     changed_.wait(hold, [&] { return jobsDone_ >= mine || !running_; });
 }
 
-bool Screen::show(uint16_t display) {
-    bool shown = false;
-    call([&] {
+bool Screen::show(uint16_t display, bool wait) {
+    auto shown = std::make_shared<bool>(false);
+    auto job = [this, display, shown] {
         if (closed()) return;
         WIN16_DISPLAY_LAYOUT layout;
         if (!Win16DisplayLayout(display, &layout) || !makeWindow(layout.width, layout.height)) return;
@@ -201,9 +209,11 @@ bool Screen::show(uint16_t display) {
         line_.assign(static_cast<size_t>(layout.width), 0);
         Win16TrackDisplay(display, 1);  // every row counts as drawn on: the first look takes them all
         nextRefresh_ = Clock::now();
-        shown = true;
-    });
-    return shown;
+        *shown = true;
+    };
+    if (!wait) return post(job) != 0;
+    call(job);
+    return *shown;
 }
 
 void Screen::release(uint16_t display) {
@@ -477,7 +487,7 @@ bool moduleConnect(const char* title, void (*closed)(), char* problem, size_t si
     std::snprintf(problem, size, "%s", why.c_str());
     return false;
 }
-bool moduleShow(uint16_t display) { return screen().show(display); }
+bool moduleShow(uint16_t display, bool wait) { return screen().show(display, wait); }
 void moduleFlush() { screen().flush(); }
 void moduleRelease(uint16_t display) { screen().release(display); }
 int moduleWaitKey(int32_t timeoutMs) { return screen().waitKey(timeoutMs); }
