@@ -1,8 +1,10 @@
 #include "command_line.h"
 
 #include "colour_setup.h"
+#include "shown_name.h"
+#include "whole_number.h"
 
-#include <charconv>
+#include <limits>
 
 namespace ostrel {
 namespace {
@@ -19,12 +21,6 @@ Command help(std::string text) {
     c.kind = Command::Kind::Help;
     c.text = std::move(text);
     return c;
-}
-
-bool parseNumber(const std::string& text, long long& value) {
-    const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    return ec == std::errc() && ptr == end && !text.empty();
 }
 
 bool isHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
@@ -49,41 +45,54 @@ bool optionValue(const std::vector<std::string>& args, std::size_t& i, const std
     return false;
 }
 
+// Every frame number is taken; whether the file has that frame is for the
+// file to say (exit status 1), whatever the number.
+constexpr std::int64_t MaxFrameArgument = std::numeric_limits<std::int64_t>::max();
+
 Command parseView(const std::vector<std::string>& args) {
     Command c;
     c.kind = Command::Kind::View;
-    bool haveFile = false;
+    bool haveFile = false, operandsOnly = false;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (isHelp(arg)) return help(viewHelp());
         std::string value;
         bool missing = false;
-        if (optionValue(args, i, "--depth", value, missing)) {
-            long long depth = 0;
+        if (operandsOnly) {
+            // After "--" every argument is a file name.
+        } else if (arg == "--") {
+            operandsOnly = true;
+            continue;
+        } else if (isHelp(arg)) {
+            return help(viewHelp());
+        } else if (optionValue(args, i, "--depth", value, missing)) {
             if (missing) return usageError("--depth needs a value");
-            if (!parseNumber(value, depth) || !isSupportedDepth(static_cast<int>(depth)) || depth > 24)
-                return usageError("unsupported depth \"" + value + "\" (24, 16, 8, 5, 4 or 3)");
-            c.view.depth = static_cast<int>(depth);
+            std::string problem;
+            auto depth = parseWholeNumber(value, 3, 24, problem);
+            if (!depth || !isSupportedDepth(static_cast<int>(*depth)))
+                return usageError("unsupported depth " + quoted(value) + " (24, 16, 8, 5, 4 or 3)");
+            c.view.depth = static_cast<int>(*depth);
+            continue;
         } else if (optionValue(args, i, "--frame", value, missing)) {
-            long long frame = 0;
             if (missing) return usageError("--frame needs a value");
-            if (!parseNumber(value, frame) || frame < 0 || frame > 1000000000)
-                return usageError("bad frame number \"" + value + "\"");
-            c.view.frame = static_cast<std::size_t>(frame);
+            std::string problem;
+            auto frame = parseWholeNumber(value, 0, MaxFrameArgument, problem);
+            if (!frame) return usageError("bad frame number " + quoted(value) + " (a whole number, 0 for the first)");
+            c.view.frame = static_cast<std::size_t>(*frame);
+            continue;
         } else if (optionValue(args, i, "--window", value, missing)) {
             if (missing || value.empty()) return usageError("--window needs a file name");
             c.view.windowPng = value;
+            continue;
         } else if (optionValue(args, i, "--memory", value, missing)) {
             if (missing || value.empty()) return usageError("--memory needs a file name");
             c.view.memoryBmp = value;
+            continue;
         } else if (arg.size() > 1 && arg[0] == '-') {
-            return usageError("unknown option \"" + arg + "\"");
-        } else if (haveFile) {
-            return usageError("more than one FILE");
-        } else {
-            c.view.file = arg;
-            haveFile = true;
+            return usageError("unknown option " + quoted(arg));
         }
+        if (haveFile) return usageError("more than one FILE");
+        c.view.file = arg;
+        haveFile = true;
     }
     if (!haveFile) return usageError("view needs a FILE");
     if (c.view.windowPng && c.view.memoryBmp && *c.view.windowPng == *c.view.memoryBmp)
@@ -94,11 +103,15 @@ Command parseView(const std::vector<std::string>& args) {
 Command parseInfo(const std::vector<std::string>& args) {
     Command c;
     c.kind = Command::Kind::Info;
-    bool haveFile = false;
+    bool haveFile = false, operandsOnly = false;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (isHelp(arg)) return help(infoHelp());
-        if (arg.size() > 1 && arg[0] == '-') return usageError("unknown option \"" + arg + "\"");
+        if (!operandsOnly && arg == "--") {
+            operandsOnly = true;
+            continue;
+        }
+        if (!operandsOnly && isHelp(arg)) return help(infoHelp());
+        if (!operandsOnly && arg.size() > 1 && arg[0] == '-') return usageError("unknown option " + quoted(arg));
         if (haveFile) return usageError("more than one FILE");
         c.file = arg;
         haveFile = true;
@@ -114,12 +127,13 @@ Command parseCommandLine(const std::vector<std::string>& args) {
     if (isHelp(args[0])) return help(usageText());
     if (args[0] == "view") return parseView(args);
     if (args[0] == "info") return parseInfo(args);
-    return usageError("unknown command \"" + args[0] + "\"");
+    return usageError("unknown command " + quoted(args[0]));
 }
 
 std::string usageText() {
     return "usage: ostrel view FILE [--depth D] [--window OUT.png] [--memory OUT.bmp] [--frame N]\n"
            "       ostrel info FILE\n"
+           "       (-- before FILE when its name starts with '-')\n"
            "       ostrel view --help | ostrel info --help\n";
 }
 
@@ -147,6 +161,7 @@ std::string viewHelp() {
            "                    window (default 0); transparent pixels of a frame keep what\n"
            "                    earlier frames drew. Disposal methods are not applied.\n"
            "  --help            show this help\n"
+           "  --                what follows is FILE, even when it starts with '-'\n"
            "\n"
            "Frames are at most 6148 pixels wide. A file without colour tables is shown in\n"
            "greys (pixel value v as grey v). Output files are written whole or not at all.\n"
