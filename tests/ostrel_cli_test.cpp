@@ -6,6 +6,8 @@
 #include "support/shared_files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <cstring>
 #include <png.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -53,8 +55,9 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    Outcome run(const std::vector<std::string>& args) {
-        fs::path out = dir_ / "stdout", err = dir_ / "stderr";
+    // Runs the program; its standard output goes to `stdoutPath` when given.
+    Outcome run(const std::vector<std::string>& args, const fs::path& stdoutPath = {}) {
+        fs::path out = stdoutPath.empty() ? dir_ / "stdout" : stdoutPath, err = dir_ / "stderr";
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -71,7 +74,7 @@ protected:
         int status = 0;
         waitpid(pid, &status, 0);
         r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-        r.out = slurp(out);
+        if (stdoutPath.empty()) r.out = slurp(out);
         r.err = slurp(err);
         return r;
     }
@@ -411,6 +414,178 @@ TEST_F(Cli, HugeDeclaredSizesAreRefused) {
         EXPECT_EQ(r.err.rfind("ostrel: " + file.string() + ": " + c.problem, 0), 0u) << r.err;
         EXPECT_TRUE(outputs().empty());
     }
+}
+
+// Numbers are read strictly and once: the text is the number or it is
+// refused; every frame number is then checked against the file alike.
+TEST_F(Cli, NumbersAreReadStrictly) {
+    std::string sample = OSTREL_SAMPLE_GIF;
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* message;  // the start of the first line of stderr
+    };
+    const Case cases[] = {
+        {{"--depth", "-4294967288"}, 2, "ostrel: unsupported depth \"-4294967288\""},
+        {{"--depth", "4294967304"}, 2, "ostrel: unsupported depth \"4294967304\""},
+        {{"--depth", "+8"}, 2, "ostrel: unsupported depth \"+8\""},
+        {{"--depth", " 8"}, 2, "ostrel: unsupported depth \" 8\""},
+        {{"--depth=8 "}, 2, "ostrel: unsupported depth \"8 \""},
+        {{"--depth", "0x18"}, 2, "ostrel: unsupported depth \"0x18\""},
+        {{"--depth", "08"}, 0, ""},
+        {{"--frame", "+1"}, 2, "ostrel: bad frame number \"+1\""},
+        {{"--frame", "1.0"}, 2, "ostrel: bad frame number \"1.0\""},
+        {{"--frame", "99999999999999999999"}, 2, "ostrel: bad frame number \"99999999999999999999\""},
+        {{"--frame", "1"}, 0, ""},
+        {{"--frame", "2"}, 1, "ostrel: SAMPLE: frame 2 requested, but the file has 2 frames"},
+        {{"--frame", "1000000000"}, 1, "ostrel: SAMPLE: frame 1000000000 requested, but the file has 2 frames"},
+        {{"--frame", "1000000001"}, 1, "ostrel: SAMPLE: frame 1000000001 requested, but the file has 2 frames"},
+        {{"--frame", "9223372036854775807"}, 1, "ostrel: SAMPLE: frame 9223372036854775807 requested"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"view", sample};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Outcome r = run(args);
+        std::string expected = c.message;
+        if (auto at = expected.find("SAMPLE"); at != std::string::npos) expected.replace(at, 6, sample);
+        EXPECT_EQ(r.status, c.status) << c.args.back() << "\n" << r.err;
+        if (c.status == 0) EXPECT_EQ(r.err, "");
+        else EXPECT_EQ(r.err.rfind(expected, 0), 0u) << r.err;
+    }
+}
+
+TEST_F(Cli, DoubleDashEndsTheOptions) {
+    fs::copy_file(OSTREL_SAMPLE_GIF, dir_ / "-dash.gif");
+    struct BackHome {
+        fs::path home = fs::current_path();
+        ~BackHome() { fs::current_path(home); }
+    } back;
+    fs::current_path(dir_);
+    Outcome view = run({"view", "--depth", "8", "--", "-dash.gif"});
+    EXPECT_EQ(view.status, 0) << view.err;
+    EXPECT_EQ(view.out, "-dash.gif: 320 x 200, frame 0 at depth 8\n");
+    Outcome info = run({"info", "--", "-dash.gif"});
+    EXPECT_EQ(info.status, 0) << info.err;
+    EXPECT_EQ(info.out.rfind("file: -dash.gif\n", 0), 0u);
+    for (const char* command : {"view", "info"}) {
+        Outcome without = run({command, "-dash.gif"});
+        EXPECT_EQ(without.status, 2);
+        EXPECT_EQ(without.err.rfind("ostrel: unknown option \"-dash.gif\"", 0), 0u) << without.err;
+        EXPECT_EQ(run({command, "--", "-dash.gif", "--", "x"}).status, 2) << "two files";
+    }
+}
+
+// A FIFO or a device as input is refused at once, before it is opened (the
+// open of a FIFO would wait for a writer).
+TEST_F(Cli, InputsThatAreNotRegularFilesAreRefusedBeforeOpening) {
+    fs::path fifo = dir_ / "pipe.gif";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_symlink("pipe.gif", dir_ / "link.gif");
+    struct Case {
+        fs::path file;
+        const char* problem;
+    };
+    const Case cases[] = {{fifo, "is a FIFO, not a regular file"},
+                          {dir_ / "link.gif", "is a FIFO, not a regular file"},
+                          {"/dev/zero", "is a device, not a regular file"}};
+    for (const Case& c : cases)
+        for (const char* command : {"view", "info"}) {
+            fs::path out = outDir();
+            Outcome r = command == std::string("view") ? run({command, c.file.string(), "--window", (out / "w.png").string()})
+                                                   : run({command, c.file.string()});
+            EXPECT_EQ(r.status, 1) << command << " " << c.file;
+            EXPECT_EQ(r.err, "ostrel: " + c.file.string() + ": " + c.problem + "\n");
+            EXPECT_TRUE(outputs().empty());
+        }
+}
+
+// An output may not be the input nor the other output, by whatever name;
+// nothing is decoded or written then, and the input is left as it is.
+TEST_F(Cli, OutputsThatNameTheInputOrEachOtherAreRefused) {
+    fs::path input = dir_ / "in.gif";
+    fs::copy_file(OSTREL_SAMPLE_GIF, input);
+    const std::string original = slurp(input);
+    fs::create_symlink("in.gif", dir_ / "soft.gif");
+    fs::create_hard_link(input, dir_ / "hard.gif");
+    fs::path out = outDir();
+    fs::create_symlink("x.png", out / "to-x.png");
+    const std::string in = input.string(), o = out.string();
+    struct Case {
+        std::vector<std::string> options;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--window", in}, "ostrel: IN: --window names the input file IN; it is not overwritten\n"},
+        {{"--memory", dir_.string() + "/./in.gif"},
+         "ostrel: DIR/./in.gif: --memory names the input file IN; it is not overwritten\n"},
+        {{"--window", (dir_ / "soft.gif").string()},
+         "ostrel: DIR/soft.gif: --window names the input file IN; it is not overwritten\n"},
+        {{"--memory", (dir_ / "hard.gif").string()},
+         "ostrel: DIR/hard.gif: --memory names the input file IN; it is not overwritten\n"},
+        {{"--window", o + "/x.png", "--memory", o + "/./x.png"},
+         "ostrel: --window OUT/x.png and --memory OUT/./x.png name the same file\n"},
+        {{"--window", o + "/to-x.png", "--memory", o + "/x.png"},
+         "ostrel: --window OUT/to-x.png and --memory OUT/x.png name the same file\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"view", in};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        Outcome r = run(args);
+        std::string expected = c.message;
+        for (auto [word, path] : {std::pair{"IN", in}, {"DIR", dir_.string()}, {"OUT", o}})
+            for (std::size_t at; (at = expected.find(word)) != std::string::npos;) expected.replace(at, std::strlen(word), path);
+        EXPECT_EQ(r.status, 2) << c.options.back();
+        EXPECT_EQ(r.err, expected);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(slurp(input), original);
+        EXPECT_EQ(outputs(), (std::set<std::string>{"to-x.png"}));
+    }
+    // A link at the output path is written through and stays a link.
+    Outcome through = run({"view", in, "--window", o + "/to-x.png"});
+    EXPECT_EQ(through.status, 0) << through.err;
+    EXPECT_TRUE(fs::is_symlink(out / "to-x.png"));
+    EXPECT_TRUE(readPng(out / "x.png"));
+    // A device is written into, never replaced.
+    Outcome device = run({"view", in, "--window", "/dev/null", "--memory", "/dev/full"});
+    EXPECT_EQ(device.status, 1);
+    EXPECT_EQ(device.err, "ostrel: /dev/full: cannot write: " + std::string(std::strerror(ENOSPC)) + "\n");
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+// What the program prints must arrive: a full standard output is a failure.
+TEST_F(Cli, WriteErrorsOnStandardOutputAreReported) {
+    const std::string message = "ostrel: cannot write to standard output: " + std::string(std::strerror(ENOSPC)) + "\n";
+    const std::vector<std::vector<std::string>> cases = {
+        {"info", OSTREL_SAMPLE_GIF}, {"view", OSTREL_SAMPLE_GIF}, {"--help"}, {"view", "--help"}};
+    for (const auto& args : cases) {
+        Outcome r = run(args, "/dev/full");
+        EXPECT_EQ(r.status, 1) << args.back();
+        EXPECT_EQ(r.err, message);
+    }
+    // A failure's own status stands.
+    Outcome usage = run({"view"}, "/dev/full");
+    EXPECT_EQ(usage.status, 2);
+}
+
+// Names from the command line are printed so that a newline cannot split a
+// message and terminal escapes do not pass.
+TEST_F(Cli, NamesWithControlCharactersAreEscapedInEveryLine) {
+    fs::path odd = dir_ / "a\nb\x1B[2J.gif";
+    fs::copy_file(OSTREL_SAMPLE_GIF, odd);
+    const std::string shown = "\"" + dir_.string() + "/a\\nb\\x1B[2J.gif\"";
+    fs::path out = outDir();
+    fs::path png = out / "w\x07.png";
+    Outcome r = run({"view", odd.string(), "--window", png.string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, shown + ": 320 x 200, frame 0 at depth 24\nwindow: \"" + out.string() + "/w\\x07.png\"\n");
+    Outcome info = run({"info", odd.string()});
+    EXPECT_EQ(info.out.rfind("file: " + shown + "\n", 0), 0u);
+    Outcome missing = run({"view", (dir_ / "gone\n.gif").string()});
+    EXPECT_EQ(missing.err, "ostrel: \"" + dir_.string() + "/gone\\n.gif\": " + std::strerror(ENOENT) + "\n");
+    Outcome option = run({"view", OSTREL_SAMPLE_GIF, "--\x1B]0;x\x07"});
+    EXPECT_EQ(option.err.rfind("ostrel: unknown option \"--\\x1B]0;x\\x07\"\n", 0), 0u) << option.err;
+    for (const Outcome* o : {&r, &info, &missing, &option})
+        for (char c : o->out + o->err) EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20);
 }
 
 }  // namespace
