@@ -14,7 +14,6 @@ int16_t XCLEARPIXBUFF(int16_t) { return 0; }
 int16_t ZTXRESIZE(int16_t, int16_t, int16_t, int16_t) { return 0; }
 int16_t ZTBRIGHTNESS(int16_t, int16_t, uint16_t, int16_t) { return 0; }
 int16_t ZTCONTRAST(int16_t, int16_t, uint16_t, int16_t) { return 0; }
-int16_t XPCX2RAW(int16_t) { return 0; }
 int16_t TGA565(int16_t, int16_t) { return 0; }
 int16_t TGA655(int16_t, int16_t) { return 0; }
 int16_t TGA664(int16_t, int16_t) { return 0; }

@@ -1,7 +1,7 @@
 #include "render.h"
 
-#include "bmp_writer.h"
 #include "colour_setup.h"
+#include "render_session.h"
 
 #include <rastel/rastel.h>
 #include <win16/win16.h>
@@ -14,10 +14,6 @@ namespace ostrel {
 namespace {
 
 constexpr std::int32_t BlockBytes = 12288;  // the decoder's file block
-
-struct Extent {
-    std::uint32_t width = 0, height = 0;
-};
 
 bool isEmpty(const GifFrame& f) { return f.width == 0 || f.height == 0; }
 
@@ -53,149 +49,12 @@ Extent shownExtent(const GifFile& gif, const Extent& canvas) {
 
 std::string frameName(std::size_t k) { return "frame " + std::to_string(k); }
 
-// The stand-in objects of one rendering, released in reverse order.
-class Session {
-public:
-    ~Session() {
-        if (lineDC_) {
-            if (oldBitmap_) SelectObject(lineDC_, oldBitmap_);
-            DeleteDC(lineDC_);
-        }
-        if (lineBitmap_) DeleteObject(lineBitmap_);
-        if (dc_) ReleaseDC(window_, dc_);
-        if (window_) Win16DestroyWindow(window_);
-        if (display_) Win16DestroyDisplay(display_);
-        if (memoryLocked_) GlobalUnlock(memory_);
-        if (memory_) GlobalFree(memory_);
-    }
-
-    bool open(int bits, const Extent& canvas, std::string& error) {
-        display_ = Win16CreateDisplay(static_cast<std::int16_t>(bits),
-                                      static_cast<std::int16_t>(canvas.width),
-                                      static_cast<std::int16_t>(canvas.height));
-        if (display_) window_ = Win16CreateWindow(display_, 0, 0, static_cast<std::int16_t>(canvas.width),
-                                                  static_cast<std::int16_t>(canvas.height));
-        if (window_) dc_ = GetDC(window_);
-        if (!dc_) {
-            error = "cannot create a " + std::to_string(bits) + "-bit display of " +
-                    std::to_string(canvas.width) + " x " + std::to_string(canvas.height);
-            return false;
-        }
-        stride_ = dibStride(canvas.width);
-        memoryBytes_ = PackedDibHeadBytes + stride_ * canvas.height;
-        memory_ = GlobalAlloc(GHND, memoryBytes_);
-        if (memory_) dib_ = GlobalLock(memory_);
-        memoryLocked_ = dib_ != 0;
-        host_ = dib_ ? Win16ResolveHuge(dib_, memoryBytes_) : nullptr;
-        if (!host_) {
-            error = "out of memory for a memory image of " + std::to_string(canvas.width) + " x " +
-                    std::to_string(canvas.height);
-            return false;
-        }
-        return true;
-    }
-
-    // A one-row bitmap in a memory context, for the 256-colour line output.
-    bool makeLineBitmap(std::int32_t width) {
-        if (lineDC_) {
-            SelectObject(lineDC_, oldBitmap_);
-            oldBitmap_ = 0;
-        }
-        if (lineBitmap_) DeleteObject(lineBitmap_);
-        lineBitmap_ = 0;
-        if (!lineDC_) lineDC_ = CreateCompatibleDC(dc_);
-        if (!lineDC_) return false;
-        lineBitmap_ = CreateCompatibleBitmap(dc_, static_cast<std::int16_t>(width), 1);
-        if (!lineBitmap_) return false;
-        oldBitmap_ = SelectObject(lineDC_, lineBitmap_);
-        return true;
-    }
-
-    std::uint16_t display() const { return display_; }
-    HWND window() const { return window_; }
-    HDC dc() const { return dc_; }
-    HDC lineDC() const { return lineDC_; }
-    HBITMAP lineBitmap() const { return lineBitmap_; }
-    FarPtr dib() const { return dib_; }
-    std::uint8_t* host() const { return host_; }
-    std::uint32_t stride() const { return stride_; }
-    std::uint32_t memoryBytes() const { return memoryBytes_; }
-
-private:
-    std::uint16_t display_ = 0;
-    HWND window_ = 0;
-    HDC dc_ = 0, lineDC_ = 0;
-    HBITMAP lineBitmap_ = 0;
-    HGDIOBJ oldBitmap_ = 0;
-    HGLOBAL memory_ = 0;
-    bool memoryLocked_ = false;
-    FarPtr dib_ = 0;
-    std::uint8_t* host_ = nullptr;
-    std::uint32_t stride_ = 0, memoryBytes_ = 0;
-};
-
 class Renderer {
 public:
     Renderer(Session& session, ColourSetup& colours, const Extent& canvas)
-        : s_(session), colours_(colours), canvas_(canvas) {}
+        : s_(session), colours_(colours), canvas_(canvas), painter_(session, colours, canvas) {}
 
-    std::uint8_t* row(std::uint32_t y) const {
-        return s_.host() + PackedDibHeadBytes + std::size_t{s_.stride()} * (canvas_.height - 1 - y);
-    }
-
-    void fill(std::uint8_t value) {
-        std::memset(s_.host() + PackedDibHeadBytes, value, std::size_t{s_.stride()} * canvas_.height);
-    }
-
-    void writeHead() {
-        auto head = packedDibHead(canvas_.width, canvas_.height, colours_.shownColours());
-        std::memcpy(s_.host(), head.data(), head.size());
-    }
-
-    // Draws a rectangle of the memory image on the window as the line output
-    // draws it; 16-colour dither phases count columns from `phaseX`.
-    void repaint(std::uint32_t x0, std::uint32_t y0, std::uint32_t w, std::uint32_t h, std::uint32_t phaseX) {
-        if (w == 0) return;
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = 40;
-        info.bmiHeader.biWidth = static_cast<std::int32_t>(w);
-        info.bmiHeader.biHeight = 1;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biCompression = BI_RGB;
-        std::vector<std::uint8_t> line(dibStride(w) + 4, 0);
-        bool sixteen = isSixteenColourDepth(colours_.depth());
-        if (sixteen) {
-            info.bmiHeader.biBitCount = 4;
-            info.bmiHeader.biClrUsed = 16;
-            for (int i = 0; i < 16; ++i) {
-                const Rgb& c = vgaColours()[i];
-                info.bmiColors[i] = {c.blue, c.green, c.red, 0};
-            }
-        } else {
-            info.bmiHeader.biBitCount = 8;
-            info.bmiHeader.biClrUsed = 256;
-            for (int i = 0; i < 256; ++i) {
-                const Rgb& c = colours_.shownColours()[i];
-                info.bmiColors[i] = {c.blue, c.green, c.red, 0};
-            }
-        }
-        for (std::uint32_t y = y0; y < y0 + h && y < canvas_.height; ++y) {
-            const std::uint8_t* src = row(y) + x0;
-            if (sixteen) {
-                std::fill(line.begin(), line.end(), 0);
-                for (std::uint32_t i = 0; i < w; ++i) {
-                    auto column = static_cast<int>(x0 + i - phaseX);
-                    std::uint8_t v = colours_.vgaIndex(src[i], static_cast<int>(y), column);
-                    line[i / 2] |= (i & 1) ? v : static_cast<std::uint8_t>(v << 4);
-                }
-            } else {
-                std::memcpy(line.data(), src, w);
-            }
-            SetDIBitsToDevice(s_.dc(), static_cast<std::int16_t>(x0), static_cast<std::int16_t>(y),
-                              static_cast<std::int16_t>(w), 1, 0, 0, 0, 1, line.data(), &info,
-                              DIB_RGB_COLORS);
-        }
-    }
+    Canvas& canvas() { return painter_; }
 
     // One frame through the library; adds to `damage` what went wrong.
     void decodeFrame(int fd, const GifFile& gif, std::size_t k, std::vector<std::string>& damage) {
@@ -241,7 +100,7 @@ public:
         // width is even, and noAlign rounds the width down); the last column
         // of an odd-width frame is drawn here from the memory image.
         if (isSixteenColourDepth(colours_.depth()) && (f.width & 1))
-            repaint(f.left + f.width - 1u, f.top, 1, f.height, f.left);
+            painter_.repaint(f.left + f.width - 1u, f.top, 1, f.height, f.left);
 
         if (used == -1) {
             damage.push_back("decoding of " + frameName(k) + " was stopped by Escape");
@@ -269,6 +128,7 @@ private:
     Session& s_;
     ColourSetup& colours_;
     Extent canvas_;
+    Canvas painter_;
 };
 
 }  // namespace
@@ -333,26 +193,15 @@ RenderOutcome renderGif(int fd, const GifFile& gif, const RenderOptions& options
 
     // The screen starts in the background colour, which the global table gives.
     colours.load(frameColours(gif, GifFrame{}), static_cast<std::int32_t>(canvas.width), backgroundIndex(gif));
-    renderer.fill(colours.storedValue(backgroundIndex(gif)));
-    renderer.repaint(0, 0, canvas.width, canvas.height, 0);
+    renderer.canvas().fill(colours.storedValue(backgroundIndex(gif)));
+    renderer.canvas().repaint(0, 0, canvas.width, canvas.height, 0);
 
     Picture picture;
     for (std::size_t k = 0; k <= options.lastFrame; ++k) renderer.decodeFrame(fd, gif, k, picture.damage);
-    renderer.writeHead();
+    renderer.canvas().writeHead();
 
-    picture.width = shown.width;
-    picture.height = shown.height;
-    std::vector<std::uint8_t> rgb(std::size_t{3} * canvas.width * canvas.height);
-    if (!Win16SnapshotWindow(session.window(), rgb.data(), static_cast<std::uint32_t>(rgb.size()))) {
-        outcome.error = "cannot read the window's pixels";
-        return outcome;
-    }
-    picture.windowRgb.resize(std::size_t{3} * shown.width * shown.height);
-    for (std::uint32_t y = 0; y < shown.height; ++y)
-        std::memcpy(picture.windowRgb.data() + std::size_t{3} * shown.width * y,
-                    rgb.data() + std::size_t{3} * canvas.width * y, std::size_t{3} * shown.width);
-    picture.memoryImage = cropPackedDib({session.host(), session.memoryBytes()}, canvas.width,
-                                        canvas.height, shown.width, shown.height, colours.shownColours());
+    outcome.error = renderer.canvas().takePicture(shown, picture);
+    if (!outcome.error.empty()) return outcome;
     outcome.picture = std::move(picture);
     return outcome;
 }
