@@ -572,16 +572,22 @@ TEST_F(Cli, WriteErrorsOnStandardOutputAreReported) {
 TEST_F(Cli, NamesWithControlCharactersAreEscapedInEveryLine) {
     fs::path odd = dir_ / "a\nb\x1B[2J.gif";
     fs::copy_file(OSTREL_SAMPLE_GIF, odd);
-    const std::string shown = "\"" + dir_.string() + "/a\\nb\\x1B[2J.gif\"";
+    // The folder's own name needs no escapes, so only the leaf shows them.
+    auto inQuotes = [](const fs::path& folder, const std::string& leaf) {
+        std::string text(1, '"');
+        text.append(folder.string()).append("/").append(leaf).append(1, '"');
+        return text;
+    };
+    const std::string shown = inQuotes(dir_, "a\\nb\\x1B[2J.gif");
     fs::path out = outDir();
     fs::path png = out / "w\x07.png";
     Outcome r = run({"view", odd.string(), "--window", png.string()});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, shown + ": 320 x 200, frame 0 at depth 24\nwindow: \"" + out.string() + "/w\\x07.png\"\n");
+    EXPECT_EQ(r.out, shown + ": 320 x 200, frame 0 at depth 24\nwindow: " + inQuotes(out, "w\\x07.png") + "\n");
     Outcome info = run({"info", odd.string()});
     EXPECT_EQ(info.out.rfind("file: " + shown + "\n", 0), 0u);
     Outcome missing = run({"view", (dir_ / "gone\n.gif").string()});
-    EXPECT_EQ(missing.err, "ostrel: \"" + dir_.string() + "/gone\\n.gif\": " + std::strerror(ENOENT) + "\n");
+    EXPECT_EQ(missing.err, "ostrel: " + inQuotes(dir_, "gone\\n.gif") + ": " + std::strerror(ENOENT) + "\n");
     Outcome option = run({"view", OSTREL_SAMPLE_GIF, "--\x1B]0;x\x07"});
     EXPECT_EQ(option.err.rfind("ostrel: unknown option \"--\\x1B]0;x\\x07\"\n", 0), 0u) << option.err;
     for (const Outcome* o : {&r, &info, &missing, &option})
