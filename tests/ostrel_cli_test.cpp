@@ -594,4 +594,91 @@ TEST_F(Cli, NamesWithControlCharactersAreEscapedInEveryLine) {
         for (char c : o->out + o->err) EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20);
 }
 
+// A 3 x 3 GIF (4 colours, code size 2) whose frames hold the codes given,
+// packed at 3 bits: each group 4, 1, 6 is a clear code and one line of
+// colour 1. Frames without codes have no data at all.
+std::vector<std::uint8_t> gifOfCodes(const std::vector<std::vector<unsigned>>& frames, bool interlaced = false) {
+    std::vector<std::uint8_t> g{'G', 'I', 'F', '8', '9', 'a', 3, 0, 3, 0, 0x81, 0, 0,
+                                0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255};
+    for (const auto& codes : frames) {
+        const std::uint8_t descriptor[] = {0x2C, 0, 0, 0, 0, 3, 0, 3, 0, std::uint8_t(interlaced ? 0x40 : 0), 2};
+        g.insert(g.end(), std::begin(descriptor), std::end(descriptor));
+        std::vector<std::uint8_t> data;
+        std::uint32_t bits = 0, count = 0;
+        for (unsigned c : codes) {
+            bits |= c << count;
+            for (count += 3; count >= 8; count -= 8, bits >>= 8) data.push_back(std::uint8_t(bits));
+        }
+        if (count) data.push_back(std::uint8_t(bits));
+        if (!data.empty()) {
+            g.push_back(std::uint8_t(data.size()));
+            g.insert(g.end(), data.begin(), data.end());
+        }
+        g.push_back(0);
+    }
+    g.push_back(0x3B);
+    return g;
+}
+
+// "Shown whole" means every line of every frame reached the window: data
+// that ends (by an end code, or with no data at all) before a frame's last
+// line is a failure that names the frame and the lines shown.
+TEST_F(Cli, FramesWhoseDataEndsBeforeTheirLastLineAreReported) {
+    const std::vector<unsigned> line = {4, 1, 6};
+    auto lines = [&](int n, bool end) {
+        std::vector<unsigned> codes;
+        for (int i = 0; i < n; ++i) codes.insert(codes.end(), line.begin(), line.end());
+        if (end) codes.push_back(5);
+        return codes;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        int status;
+        const char* message;  // the end of the one line on stderr
+    };
+    const Case cases[] = {
+        {"whole", gifOfCodes({lines(3, true)}), 0, ""},
+        {"whole, no end code", gifOfCodes({lines(3, false)}), 0, ""},
+        {"two frames whole", gifOfCodes({lines(3, true), lines(3, true)}), 0, ""},
+        {"end code after one line", gifOfCodes({lines(1, true)}), 1,
+         "image data of frame 0 ends before its last line: 1 of 3 lines shown"},
+        {"end code after two lines", gifOfCodes({lines(2, true)}), 1,
+         "image data of frame 0 ends before its last line: 2 of 3 lines shown"},
+        {"end code at once", gifOfCodes({{4, 5}}), 1,
+         "image data of frame 0 ends before its last line: 0 of 3 lines shown"},
+        {"no data at all", gifOfCodes({{}}), 1, "image data of frame 0 ends before its last line: 0 of 3 lines shown"},
+        {"interlaced, one line", gifOfCodes({lines(1, true)}, true), 1,
+         "image data of frame 0 ends before its last line: 1 of 3 lines shown"},
+        {"second frame short", gifOfCodes({lines(3, true), lines(2, true)}), 1,
+         "image data of frame 1 ends before its last line: 2 of 3 lines shown"},
+    };
+    fs::path file = dir_ / "lines.gif";
+    for (const Case& c : cases)
+        for (int depth : {24, 8, 5, 4, 3}) {
+            SCOPED_TRACE(std::string(c.name) + ", depth " + std::to_string(depth));
+            oracle::writeBytes(file, c.bytes);
+            fs::path out = outDir();
+            Outcome r = run({"view", file.string(), "--depth", std::to_string(depth), "--frame",
+                             c.name[0] == 't' || c.name[0] == 's' ? "1" : "0", "--window", (out / "w.png").string()});
+            EXPECT_EQ(r.status, c.status) << r.err;
+            if (c.status == 0) {
+                EXPECT_EQ(r.err, "");
+            } else {
+                ASSERT_EQ(r.errLines().size(), 1u) << r.err;
+                EXPECT_EQ(r.errLines()[0], "ostrel: " + file.string() + ": " + c.message);
+            }
+            // What was decoded is still written.
+            EXPECT_TRUE(readPng(out / "w.png"));
+        }
+    // A frame cut short in the file says so, with the lines it showed.
+    std::vector<std::uint8_t> cut = gifOfCodes({lines(3, true)});
+    cut.resize(cut.size() - 4);  // into the data, no terminator
+    oracle::writeBytes(file, cut);
+    Outcome r = run({"view", file.string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("image data of frame 0 is truncated; "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(" of 3 lines shown\n"), std::string::npos) << r.err;
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "colour_setup.h"
 #include "render_session.h"
+#include "shown_lines.h"
 
 #include <rastel/rastel.h>
 #include <win16/win16.h>
@@ -92,9 +93,12 @@ public:
             return;
         }
         XDISKPARMS(static_cast<std::uint16_t>(fd), 0);
+        const std::size_t firstEntry = damage.size();
+        LineTally tally(s_.display());
         std::int32_t used = XDECOMPRESS(0, f.minCodeSize, 0, static_cast<std::int16_t>(f.top),
                                         static_cast<std::int16_t>(f.width),
                                         static_cast<std::int16_t>(f.height), f.interlaced ? 1 : 0);
+        const std::uint32_t linesShown = tally.lines();
 
         // 16-colour lines are drawn at even widths only (the line header's
         // width is even, and noAlign rounds the width down); the last column
@@ -114,6 +118,7 @@ public:
                              std::to_string(std::max<std::int32_t>(used, 0)) + " of " +
                              std::to_string(f.dataLength) + " bytes");
         }
+        noteLinesShown(damage, firstEntry, k, linesShown, f.height);
     }
 
 private:
