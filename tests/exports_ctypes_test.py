@@ -39,6 +39,8 @@ class ByName(unittest.TestCase):
         cls.zt_free = declare(s, "ZT_GETDISKFREE", I32, U16)
         cls.zt_size = declare(s, "ZT_GETDISKSIZE", I32, U16)
         cls.wep = declare(r, "WEP", I16, I16)
+        cls.fadepal = declare(r, "ZTFADEPAL", U32, U32, I32, I16)
+        cls.label = declare(r, "MODIFYZTSTR", U32, U32)
 
     def test_address_round_trip_and_peek_poke(self):
         self.assertEqual(self.getsadd(0x12345678), 0x12345678)
@@ -67,6 +69,15 @@ class ByName(unittest.TestCase):
         self.assertEqual(self.zt_size(26), -1)
         self.assertGreater(self.zt_size(3), 0)
         self.assertEqual(self.wep(0), 1)
+
+    def test_strings_hand_back_the_whole_far_pointer(self):
+        buf = self.sqz()
+        self.assertGreater(buf >> 16, 0)  # a selector: no 16-bit result could carry it
+        self.assertEqual(self.fadepal(buf, 0, 10), buf)
+        self.assertEqual(bytes(self.peek(buf + i) for i in range(8)), b"\x01\x01\x01\x04" * 2)
+        self.assertEqual(self.label(buf), buf)
+        self.assertEqual(bytes(self.peek(buf + i) for i in range(4)), b"ZT\x01\x00")
+        self.assertEqual(self.label(0), 0)
 
 
 if __name__ == "__main__":

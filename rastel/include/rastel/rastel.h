@@ -148,8 +148,10 @@ RASTEL_API int16_t GETHSVSEC(void);
 RASTEL_API int16_t GETHSVMIX(void);
 
 /* palette fade and label */
-RASTEL_API int16_t MODIFYZTSTR(RastelFarPtr destination);
-RASTEL_API int16_t ZTFADEPAL(RastelFarPtr destination, int32_t factor, int16_t start);
+/* Both answer the destination pointer that the string copy hands back, or 0
+ * when the destination cannot hold the output (945 and 4 bytes). */
+RASTEL_API RastelFarPtr MODIFYZTSTR(RastelFarPtr destination);
+RASTEL_API RastelFarPtr ZTFADEPAL(RastelFarPtr destination, int32_t factor, int16_t start);
 
 #ifdef __cplusplus
 }
