@@ -14,8 +14,6 @@
 namespace ostrel {
 namespace {
 
-constexpr std::int32_t BlockBytes = 12288;  // the decoder's file block
-
 bool isEmpty(const GifFrame& f) { return f.width == 0 || f.height == 0; }
 
 bool hasScreen(const GifFile& gif) { return gif.screenWidth > 0 && gif.screenHeight > 0; }
@@ -69,16 +67,15 @@ public:
             lineBitmap = s_.lineBitmap();
             lineDC = s_.lineDC();
         }
-        // The column offset travels in the image pointer and the window
-        // origin rather than in the decoder's origin: with noAlign set the
-        // 16-colour output rounds that origin down to even for later lines,
-        // which would shift them in the memory image. noAlign keeps every
-        // line's full width in the memory image.
-        XSETWINPARMS(1, lineBitmap, s_.dc(), lineDC, static_cast<std::int16_t>(f.height),
-                     static_cast<std::int16_t>(f.left), 0, 0, f.width);
+        // noAlign keeps every line's full width in the memory image. At
+        // depth 4 it also draws window lines from the even column at or left
+        // of the frame's; the window origin puts an odd column back.
+        const std::int16_t oddColumn = colours_.depth() == 4 ? static_cast<std::int16_t>(f.left & 1) : 0;
+        XSETWINPARMS(1, lineBitmap, s_.dc(), lineDC, static_cast<std::int16_t>(f.height), oddColumn, 0, 0,
+                     f.width);
         SETSCREENPARMS(static_cast<std::int16_t>(s_.stride()), static_cast<std::int16_t>(canvas_.height));
         SETMEMBUFF(3);
-        PASSMEMDIBPTR(Win16HugeAdd(s_.dib(), f.left));
+        PASSMEMDIBPTR(s_.dib());
         SETMEMADDRSQZBUFF(GETMEMADDRSQZBUFF());
         SETMEMADDRTGABUFF(GETMEMADDRTGABUFF());
         if (f.transparentIndex) {
@@ -95,7 +92,8 @@ public:
         XDISKPARMS(static_cast<std::uint16_t>(fd), 0);
         const std::size_t firstEntry = damage.size();
         LineTally tally(s_.display());
-        std::int32_t used = XDECOMPRESS(0, f.minCodeSize, 0, static_cast<std::int16_t>(f.top),
+        std::int32_t used = XDECOMPRESS(0, f.minCodeSize, static_cast<std::int16_t>(f.left),
+                                        static_cast<std::int16_t>(f.top),
                                         static_cast<std::int16_t>(f.width),
                                         static_cast<std::int16_t>(f.height), f.interlaced ? 1 : 0);
         const std::uint32_t linesShown = tally.lines();
@@ -113,7 +111,7 @@ public:
                              ", which cannot be decoded");
         } else if (f.dataTruncated) {
             damage.push_back("image data of " + frameName(k) + " is truncated");
-        } else if (!usedAll(used, f.dataLength)) {
+        } else if (used < 0 || static_cast<std::uint64_t>(used) != f.dataLength) {
             damage.push_back("image data of " + frameName(k) + " is damaged: the decoder used " +
                              std::to_string(std::max<std::int32_t>(used, 0)) + " of " +
                              std::to_string(f.dataLength) + " bytes");
@@ -122,14 +120,6 @@ public:
     }
 
 private:
-    // The count is blocks × 12288 plus the place in the current block; when
-    // the last byte used ended a block, that block is not yet counted.
-    static bool usedAll(std::int32_t used, std::uint64_t length) {
-        if (used < 0) return false;
-        auto u = static_cast<std::uint64_t>(used);
-        return u == length || (u % BlockBytes == 0 && u + BlockBytes == length);
-    }
-
     Session& s_;
     ColourSetup& colours_;
     Extent canvas_;
