@@ -404,6 +404,10 @@ TEST_F(Cli, HugeDeclaredSizesAreRefused) {
         {gif(65535, 65535, 0, 0, 1, 1), "picture too large to hold: 65535 x 65535 pixels"},
         {gif(10, 10, 5, 5, 10, 40000), "frame 0 is too tall: it ends at row 40005, at most 32767 can be decoded"},
         {gif(10, 10, 0, 0, 6149, 2), "frame 0 is 6149 pixels wide; at most 6148 can be decoded"},
+        // 16 Mi pixels, but the memory block also holds the image's head.
+        {gif(4096, 4096, 0, 0, 1, 1), "picture too large to hold: 4096 x 4096 pixels need a memory image of "
+                                      "16778280 bytes, and a memory block holds at most 16777216 (16 MiB"},
+        {gif(4093, 4096, 0, 0, 1, 1), "picture too large to hold: 4093 x 4096 pixels need a memory image"},
     };
     fs::path file = dir_ / "huge.gif";
     for (const Case& c : cases) {
@@ -414,6 +418,33 @@ TEST_F(Cli, HugeDeclaredSizesAreRefused) {
         EXPECT_EQ(r.err.rfind("ostrel: " + file.string() + ": " + c.problem, 0), 0u) << r.err;
         EXPECT_TRUE(outputs().empty());
     }
+    // The largest square-ish picture that fits is shown.
+    oracle::writeBytes(file, gif(4096, 4095, 0, 0, 1, 1));
+    Outcome fits = run({"view", file.string(), "--memory", (outDir() / "m.bmp").string()});
+    EXPECT_EQ(fits.status, 0) << fits.err;
+    EXPECT_EQ(fits.out.rfind(file.string() + ": 4096 x 4095, ", 0), 0u);
+}
+
+// Frames after the 100000th are not read, and both commands say so rather
+// than give a count.
+TEST_F(Cli, FilesOfMoreThanAHundredThousandFramesSaySo) {
+    std::vector<std::uint8_t> g{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 255, 255, 255};
+    for (int k = 0; k < 100001; ++k) {
+        const std::uint8_t frame[] = {0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x4C, 0x01, 0};
+        g.insert(g.end(), std::begin(frame), std::end(frame));
+    }
+    g.push_back(0x3B);
+    fs::path file = dir_ / "many.gif";
+    oracle::writeBytes(file, g);
+    Outcome view = run({"view", file.string(), "--frame", "100000"});
+    EXPECT_EQ(view.status, 1);
+    EXPECT_EQ(view.err, "ostrel: " + file.string() +
+                            ": frame 100000 requested, but the file has more than 100000 frames and only the "
+                            "first 100000 are read\n");
+    Outcome info = run({"info", file.string()});
+    EXPECT_EQ(info.status, 1);
+    EXPECT_NE(info.out.find("\nframes: more than 100000 (the first 100000 are listed)\n"), std::string::npos);
+    EXPECT_EQ(info.err, "ostrel: " + file.string() + ": more than 100000 frames\n");
 }
 
 // Numbers are read strictly and once: the text is the number or it is

@@ -1,5 +1,6 @@
 #include "render.h"
 
+#include "bmp_writer.h"
 #include "colour_setup.h"
 #include "render_session.h"
 #include "shown_lines.h"
@@ -135,6 +136,10 @@ std::string checkRenderable(const GifFile& gif, const RenderOptions& options) {
         if (!gif.stoppedEarly.empty()) text += " (" + gif.stoppedEarly + ")";
         return text;
     }
+    if (options.lastFrame >= gif.frames.size() && gif.moreFramesThanRead)
+        return "frame " + std::to_string(options.lastFrame) + " requested, but the file has more than " +
+               std::to_string(MaxGifFrames) + " frames and only the first " + std::to_string(gif.frames.size()) +
+               " are read";
     if (options.lastFrame >= gif.frames.size()) {
         std::string text = "frame " + std::to_string(options.lastFrame) + " requested, but the file has " +
                            std::to_string(gif.frames.size()) +
@@ -154,12 +159,17 @@ std::string checkRenderable(const GifFile& gif, const RenderOptions& options) {
                    ", at most " + std::to_string(MaxCanvasHeight) + " can be decoded";
     }
     Extent canvas = canvasExtent(gif, options.lastFrame);
-    if (canvas.width > MaxCanvasWidth || canvas.height > MaxCanvasHeight ||
-        std::uint64_t{canvas.width} * canvas.height > MaxCanvasPixels)
+    if (canvas.width > MaxCanvasWidth || canvas.height > MaxCanvasHeight)
         return "picture too large to hold: " + std::to_string(canvas.width) + " x " +
                std::to_string(canvas.height) + " pixels (at most " + std::to_string(MaxCanvasWidth) +
-               " x " + std::to_string(MaxCanvasHeight) + " and " + std::to_string(MaxCanvasPixels) +
-               " pixels)";
+               " x " + std::to_string(MaxCanvasHeight) + ")";
+    // Checked here, before anything is allocated, so that the limit is named.
+    const std::uint64_t memoryBytes = PackedDibHeadBytes + std::uint64_t{dibStride(canvas.width)} * canvas.height;
+    if (memoryBytes > MaxMemoryImageBytes)
+        return "picture too large to hold: " + std::to_string(canvas.width) + " x " +
+               std::to_string(canvas.height) + " pixels need a memory image of " + std::to_string(memoryBytes) +
+               " bytes, and a memory block holds at most " + std::to_string(MaxMemoryImageBytes) +
+               " (16 MiB: the 1064-byte head and rows rounded up to 4 bytes; 4096 x 4095 fits)";
     Extent shown = shownExtent(gif, canvas);
     if (shown.width == 0 || shown.height == 0)
         return "nothing to show: the logical screen is " + std::to_string(gif.screenWidth) + " x " +

@@ -16,7 +16,9 @@ namespace ostrel {
 constexpr std::uint32_t MaxLineWidth = 6148;      // the library's line buffer
 constexpr std::uint32_t MaxCanvasWidth = 32764;   // row bytes travel as a 16-bit integer
 constexpr std::uint32_t MaxCanvasHeight = 32767;  // rows travel as a 16-bit integer
-constexpr std::uint64_t MaxCanvasPixels = std::uint64_t{1} << 24;
+// The memory image is one memory block, and a block holds at most 16 MiB:
+// the 1064-byte head and the rows, each rounded up to a multiple of 4 bytes.
+constexpr std::uint64_t MaxMemoryImageBytes = std::uint64_t{16} << 20;
 
 struct RenderOptions {
     int depth = 24;            // 24, 16, 8, 3, 4 or 5
