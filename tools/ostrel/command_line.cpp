@@ -87,6 +87,16 @@ Command parseView(const std::vector<std::string>& args) {
             if (missing || value.empty()) return usageError("--memory needs a file name");
             c.view.memoryBmp = value;
             continue;
+        } else if (arg == "--show") {
+            c.view.show = true;
+            continue;
+        } else if (optionValue(args, i, "--pace", value, missing)) {
+            if (missing) return usageError("--pace needs a value");
+            std::string problem;
+            auto rate = parseWholeNumber(value, 1, 1000000, problem);
+            if (!rate) return usageError("bad pace " + quoted(value) + " (1 to 1000000 lines a second)");
+            c.view.linesPerSecond = static_cast<std::uint32_t>(*rate);
+            continue;
         } else if (arg.size() > 1 && arg[0] == '-') {
             return usageError("unknown option " + quoted(arg));
         }
@@ -95,6 +105,7 @@ Command parseView(const std::vector<std::string>& args) {
         haveFile = true;
     }
     if (!haveFile) return usageError("view needs a FILE");
+    if (c.view.linesPerSecond != 0 && !c.view.show) return usageError("--pace needs --show");
     if (c.view.windowPng && c.view.memoryBmp && *c.view.windowPng == *c.view.memoryBmp)
         return usageError("--window and --memory name the same file");
     return c;
@@ -132,6 +143,7 @@ Command parseCommandLine(const std::vector<std::string>& args) {
 
 std::string usageText() {
     return "usage: ostrel view FILE [--depth D] [--window OUT.png] [--memory OUT.bmp] [--frame N]\n"
+           "                   [--show [--pace N]]\n"
            "       ostrel info FILE\n"
            "       (-- before FILE when its name starts with '-')\n"
            "       ostrel view --help | ostrel info --help\n";
@@ -139,6 +151,7 @@ std::string usageText() {
 
 std::string viewHelp() {
     return "usage: ostrel view FILE [--depth D] [--window OUT.png] [--memory OUT.bmp] [--frame N]\n"
+           "                   [--show [--pace N]]\n"
            "\n"
            "Shows a GIF image the way the viewer does: it reads the file's headers and\n"
            "colour tables, prepares the colours for the display colour mode, and has the\n"
@@ -161,6 +174,10 @@ std::string viewHelp() {
            "                    memory image and window (default 0); transparent pixels of\n"
            "                    a frame keep what earlier frames drew.\n"
            "                    Disposal methods are not applied.\n"
+           "  --show            show the window on the desktop (X11, the DISPLAY variable) as\n"
+           "                    the lines are decoded, and keep it open until a key is pressed\n"
+           "                    in it or it is closed; Escape during the decode stops it\n"
+           "  --pace N          with --show: draw at most N lines a second, to watch the decode\n"
            "  --help            show this help\n"
            "  --                what follows is FILE, even when it starts with '-'\n"
            "\n"
@@ -178,8 +195,9 @@ std::string viewHelp() {
            "Exit status: 0 the image was shown whole (every line of every frame reached\n"
            "the window); 1 the file cannot be read or shown whole, or an output cannot be\n"
            "written (a message on stderr says why; when the image data of a frame is\n"
-           "damaged or ends early, what was decoded is still written); 2 a usage error,\n"
-           "or outputs that name the input or each other.\n";
+           "damaged or ends early, or the decode was stopped by Escape, what was decoded\n"
+           "is still written); 2 a usage error, or outputs that name the input or each\n"
+           "other.\n";
 }
 
 std::string infoHelp() {

@@ -3,14 +3,14 @@
 #include "console.h"
 #include "view_command.h"
 
-#include <sstream>
+#include <unistd.h>
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     ostrel::Command command = ostrel::parseCommandLine(args);
-    // What the command prints is gathered and written at the end, where
-    // every write is checked.
-    std::ostringstream out, err;
+    // Every write to standard output and standard error is checked.
+    ostrel::ConsoleStream out(STDOUT_FILENO), err(STDERR_FILENO);
+    err << std::unitbuf;  // messages go out as they are made
     int status = 2;
     switch (command.kind) {
     case ostrel::Command::Kind::Help:
@@ -28,5 +28,5 @@ int main(int argc, char** argv) {
         status = 2;
         break;
     }
-    return ostrel::finishRun(status, out.str(), err.str());
+    return ostrel::finishRun(status, out, err);
 }

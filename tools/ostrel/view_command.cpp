@@ -7,6 +7,7 @@
 #include "output_file.h"
 #include "png_writer.h"
 #include "render.h"
+#include "show_window.h"
 #include "shown_name.h"
 
 #include <vector>
@@ -99,7 +100,10 @@ int runView(const ViewRequest& request, std::ostream& out, std::ostream& err) {
     RenderOptions options;
     options.depth = request.depth;
     options.lastFrame = request.frame;
-    RenderOutcome outcome = renderGif(file.fd, *parsed.file, options);
+    ShownWindow shown;
+    if (request.show && !shown.open(request.file, err)) return 1;
+    RenderOutcome outcome = renderGif(file.fd, *parsed.file, options,
+                                      request.show ? ShownWindow::showing(request.linesPerSecond) : DisplayReady{});
     if (!outcome.picture) {
         say(err, request.file, outcome.error);
         return 1;
@@ -134,6 +138,7 @@ int runView(const ViewRequest& request, std::ostream& out, std::ostream& err) {
         out << "frames 0 to " << request.frame;
     out << " at depth " << request.depth << '\n';
     for (const std::string& line : written) out << line << '\n';
+    if (request.show) return shown.finish(status, picture.stoppedByEscape, out);
     return status;
 }
 
