@@ -7,7 +7,7 @@ For each GIF file given (default: every *.gif of the shared benchmark folder):
   Pillow   in this process: Image.open(FILE).convert("RGB").save(OUT.png),
            without the interpreter's start-up.
 Both must give the same pixels, or the file is reported and the run fails.
-Prints the median of several runs of each, the speed ratio, and the sizes.
+Prints the best of several runs of each (the least disturbed by other work on the machine), the speed ratio, and the sizes.
 
   end_to_end.py OSTREL [FILE.gif ...] [--runs=N]
 """
@@ -27,7 +27,7 @@ def timed(action, runs):
         start = time.perf_counter()
         action()
         times.append(time.perf_counter() - start)
-    return statistics.median(times)
+    return min(times)
 
 
 def main(argv):

@@ -253,6 +253,14 @@ TEST_F(Cli, ViewWritesBothPicturesAndSaysWhere) {
     EXPECT_EQ(outputs(), (std::set<std::string>{"w.png", "m.bmp"}));
     EXPECT_TRUE(readPng(png));
     EXPECT_TRUE(readBmp(bmp));
+    // The window of a GIF is written as a palette PNG at every depth.
+    for (const char* depth : {"24", "16", "8", "5", "4", "3"}) {
+        Outcome d = run({"view", OSTREL_SAMPLE_GIF, "--depth", depth, "--window", png});
+        EXPECT_EQ(d.status, 0) << d.err;
+        std::string bytes = slurp(png);
+        ASSERT_GT(bytes.size(), 26u);
+        EXPECT_EQ(bytes[25], 3) << "colour type at depth " << depth;
+    }
 
     Outcome beyond = run({"view", OSTREL_SAMPLE_GIF, "--frame", "2", "--window", (out / "x.png").string()});
     EXPECT_EQ(beyond.status, 1);

@@ -173,7 +173,6 @@ std::string writeReplacing(const OutputTarget& target, const OutputProducer& pro
     std::string error;
     if (fchmod(fd, mode) != 0) error = systemError();
     if (error.empty()) error = produceInto(fd, produce);
-    if (error.empty() && fsync(fd) != 0) error = systemError();
     if (close(fd) != 0 && error.empty()) error = systemError();
     CleanupSignalsHeld held;
     if (error.empty() && std::rename(tempName, target.path.c_str()) != 0) error = systemError();

@@ -4,8 +4,10 @@
 // (sameFile, namesFile). Writing (writeOutputFile):
 // - a regular file, or a name not yet taken, is written whole or not at all:
 //   the bytes go to a temporary file with a short name in the target's own
-//   folder, renamed over the target once complete; a replaced file keeps its
-//   permissions. The temporary file is removed on failure and when SIGINT,
+//   folder, renamed over the target once complete, so that a failed or
+//   interrupted run never leaves a part-written file; a replaced file keeps
+//   its permissions. (No fsync: like other image tools, the file is left to
+//   the system's write-back, which costs nothing on the way.) The temporary file is removed on failure and when SIGINT,
 //   SIGTERM or SIGHUP ends the program while it exists;
 // - a symbolic link is written through: its target is the file written;
 // - a device or a FIFO is written directly (opened for writing, never

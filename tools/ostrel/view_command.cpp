@@ -19,6 +19,22 @@ void say(std::ostream& err, const std::string& name, const std::string& problem)
     err << "ostrel: " << shownName(name) << ": " << problem << '\n';
 }
 
+// The window as the memory image's values, when it shows them through the
+// image's colour table (at 24 and 8 bits it does): the PNG then needs no
+// colour count of its own.
+std::optional<IndexedPicture> windowThroughMemoryImage(const Picture& picture) {
+    const std::vector<std::uint8_t>& dib = picture.memoryImage;
+    const std::size_t stride = dibStride(picture.width);
+    if (dib.size() < PackedDibHeadBytes + stride * picture.height) return std::nullopt;
+    std::array<std::array<std::uint8_t, 3>, 256> colours;
+    for (std::size_t i = 0; i < 256; ++i) {
+        const std::uint8_t* e = dib.data() + 40 + 4 * i;  // blue, green, red, reserved
+        colours[i] = {e[2], e[1], e[0]};
+    }
+    return indexThroughTable(picture.windowRgb, picture.width, picture.height, dib.data() + PackedDibHeadBytes,
+                             stride, colours);
+}
+
 struct Output {
     const char* option;
     OutputTarget target;
@@ -115,10 +131,19 @@ int runView(const ViewRequest& request, std::ostream& out, std::ostream& err) {
     for (const Output& o : outputs) {
         std::string problem;
         if (o.option == std::string("--window")) {
-            std::vector<std::uint8_t> png = encodePng(picture.windowRgb, picture.width, picture.height, problem);
-            if (problem.empty()) problem = writeOutputFile(o.target, png);
+            std::optional<IndexedPicture> indexed = windowThroughMemoryImage(picture);
+            problem = writeOutputFile(o.target, [&](OutputSink& sink) {
+                return writePng(
+                    picture.windowRgb, picture.width, picture.height,
+                    [&sink](const std::uint8_t* data, std::size_t size) { sink.write(data, size); },
+                    indexed ? &*indexed : nullptr);
+            });
         } else {
-            problem = writeOutputFile(o.target, bmpFile(picture.memoryImage));
+            problem = writeOutputFile(o.target, [&picture](OutputSink& sink) {
+                sink.write(bmpFileHeader(picture.memoryImage.size()));
+                sink.write(picture.memoryImage);
+                return std::string();
+            });
         }
         if (!problem.empty()) {
             say(err, o.target.given, "cannot write: " + problem);
