@@ -131,6 +131,19 @@ private:
 
 }  // namespace
 
+std::string canvasLimitProblem(std::uint32_t width, std::uint32_t height) {
+    if (width > MaxCanvasWidth || height > MaxCanvasHeight)
+        return "picture too large to hold: " + std::to_string(width) + " x " + std::to_string(height) +
+               " pixels (at most " + std::to_string(MaxCanvasWidth) + " x " + std::to_string(MaxCanvasHeight) + ")";
+    const std::uint64_t memoryBytes = PackedDibHeadBytes + std::uint64_t{dibStride(width)} * height;
+    if (memoryBytes > MaxMemoryImageBytes)
+        return "picture too large to hold: " + std::to_string(width) + " x " + std::to_string(height) +
+               " pixels need a memory image of " + std::to_string(memoryBytes) +
+               " bytes, and a memory block holds at most " + std::to_string(MaxMemoryImageBytes) +
+               " (16 MiB: the 1064-byte head and rows rounded up to 4 bytes; 4096 x 4095 fits)";
+    return {};
+}
+
 std::string checkRenderable(const GifFile& gif, const RenderOptions& options) {
     if (!isSupportedDepth(options.depth)) return "unsupported depth " + std::to_string(options.depth);
     if (gif.frames.empty()) {
@@ -161,17 +174,7 @@ std::string checkRenderable(const GifFile& gif, const RenderOptions& options) {
                    ", at most " + std::to_string(MaxCanvasHeight) + " can be decoded";
     }
     Extent canvas = canvasExtent(gif, options.lastFrame);
-    if (canvas.width > MaxCanvasWidth || canvas.height > MaxCanvasHeight)
-        return "picture too large to hold: " + std::to_string(canvas.width) + " x " +
-               std::to_string(canvas.height) + " pixels (at most " + std::to_string(MaxCanvasWidth) +
-               " x " + std::to_string(MaxCanvasHeight) + ")";
-    // Checked here, before anything is allocated, so that the limit is named.
-    const std::uint64_t memoryBytes = PackedDibHeadBytes + std::uint64_t{dibStride(canvas.width)} * canvas.height;
-    if (memoryBytes > MaxMemoryImageBytes)
-        return "picture too large to hold: " + std::to_string(canvas.width) + " x " +
-               std::to_string(canvas.height) + " pixels need a memory image of " + std::to_string(memoryBytes) +
-               " bytes, and a memory block holds at most " + std::to_string(MaxMemoryImageBytes) +
-               " (16 MiB: the 1064-byte head and rows rounded up to 4 bytes; 4096 x 4095 fits)";
+    if (std::string problem = canvasLimitProblem(canvas.width, canvas.height); !problem.empty()) return problem;
     Extent shown = shownExtent(gif, canvas);
     if (shown.width == 0 || shown.height == 0)
         return "nothing to show: the logical screen is " + std::to_string(gif.screenWidth) + " x " +

@@ -43,6 +43,11 @@ struct RenderOutcome {
     std::string error;  // why nothing could be shown
 };
 
+// Why a picture of this size cannot be held (its canvas beyond the 16-bit
+// limits, or its memory image beyond one memory block), in a message that
+// names the limit; empty when it fits. Checked before anything is allocated.
+std::string canvasLimitProblem(std::uint32_t width, std::uint32_t height);
+
 // Checks the limits without touching the stand-in; empty when fine.
 std::string checkRenderable(const GifFile& gif, const RenderOptions& options);
 

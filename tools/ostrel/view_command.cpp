@@ -3,8 +3,10 @@
 #include "bmp_writer.h"
 #include "gif_file.h"
 #include "gif_info.h"
+#include "image_kind.h"
 #include "input_file.h"
 #include "output_file.h"
+#include "pcx_render.h"
 #include "png_writer.h"
 #include "render.h"
 #include "show_window.h"
@@ -14,6 +16,8 @@
 
 namespace ostrel {
 namespace {
+
+constexpr const char* UnknownKind = "not a GIF or PCX file";
 
 void say(std::ostream& err, const std::string& name, const std::string& problem) {
     err << "ostrel: " << shownName(name) << ": " << problem << '\n';
@@ -75,6 +79,16 @@ int runInfo(const std::string& path, std::ostream& out, std::ostream& err) {
         say(err, path, problem);
         return 1;
     }
+    if (imageKind(file.bytes) == ImageKind::Unknown) {
+        say(err, path, UnknownKind);
+        return 1;
+    }
+    if (imageKind(file.bytes) == ImageKind::Pcx) {
+        PcxReport report = readPcxInfo(file.fd, file.bytes);
+        out << (report.text.empty() ? "" : "file: " + shownName(path) + '\n' + report.text);
+        if (!report.problem.empty()) say(err, path, report.problem);
+        return report.problem.empty() ? 0 : 1;
+    }
     GifParseResult parsed = parseGif(file.bytes);
     if (!parsed.file) {
         say(err, path, parsed.error);
@@ -108,18 +122,28 @@ int runView(const ViewRequest& request, std::ostream& out, std::ostream& err) {
     if (request.memoryBmp) wanted("--memory", *request.memoryBmp);
     if (int status = checkOutputs(outputs, file, request.file, err); status != 0) return status;
 
-    GifParseResult parsed = parseGif(file.bytes);
-    if (!parsed.file) {
-        say(err, request.file, parsed.error);
-        return 1;
-    }
     RenderOptions options;
     options.depth = request.depth;
     options.lastFrame = request.frame;
     ShownWindow shown;
-    if (request.show && !shown.open(request.file, err)) return 1;
-    RenderOutcome outcome = renderGif(file.fd, *parsed.file, options,
-                                      request.show ? ShownWindow::showing(request.linesPerSecond) : DisplayReady{});
+    const DisplayReady ready = request.show ? ShownWindow::showing(request.linesPerSecond) : DisplayReady{};
+    RenderOutcome outcome;
+    if (imageKind(file.bytes) == ImageKind::Unknown) {
+        say(err, request.file, UnknownKind);
+        return 1;
+    }
+    if (imageKind(file.bytes) == ImageKind::Pcx) {
+        if (request.show && !shown.open(request.file, err)) return 1;
+        outcome = renderPcxFile(file.fd, file.bytes, options, ready);
+    } else {
+        GifParseResult parsed = parseGif(file.bytes);
+        if (!parsed.file) {
+            say(err, request.file, parsed.error);
+            return 1;
+        }
+        if (request.show && !shown.open(request.file, err)) return 1;
+        outcome = renderGif(file.fd, *parsed.file, options, ready);
+    }
     if (!outcome.picture) {
         say(err, request.file, outcome.error);
         return 1;
