@@ -72,6 +72,7 @@ private:
     void run();
     void handle(XEvent& event);
     void keyEvent(const XKeyEvent& key, bool down);
+    void exposed(const XExposeEvent& area);
     void releaseHeldKeys();
     void userClosed(bool windowLeft);
     bool makeWindow(int32_t width, int32_t height);
@@ -298,10 +299,7 @@ void Screen::handle(XEvent& event) {
             if (event.xmap.window == window_) mapped_ = true;
             break;
         case Expose:
-            if (image_ != nullptr && event.xexpose.window == window_)
-                XPutImage(x_, window_, gc_, image_, event.xexpose.x, event.xexpose.y, event.xexpose.x,
-                          event.xexpose.y, static_cast<unsigned>(event.xexpose.width),
-                          static_cast<unsigned>(event.xexpose.height));
+            if (image_ != nullptr && event.xexpose.window == window_) exposed(event.xexpose);
             break;
         case ClientMessage:
             if (event.xclient.window == window_ && static_cast<Atom>(event.xclient.data.l[0]) == deleteWindow_)
@@ -312,6 +310,17 @@ void Screen::handle(XEvent& event) {
             break;
         default: break;
     }
+}
+
+// Draws again what the desktop uncovered; a window made larger than the
+// display (by a window manager) shows black beyond it.
+void Screen::exposed(const XExposeEvent& area) {
+    const int x0 = std::clamp(area.x, 0, image_->width), y0 = std::clamp(area.y, 0, image_->height);
+    const int x1 = std::clamp(area.x + area.width, x0, image_->width);
+    const int y1 = std::clamp(area.y + area.height, y0, image_->height);
+    if (x0 < x1 && y0 < y1)
+        XPutImage(x_, window_, gc_, image_, x0, y0, x0, y0, static_cast<unsigned>(x1 - x0),
+                  static_cast<unsigned>(y1 - y0));
 }
 
 void Screen::keyEvent(const XKeyEvent& key, bool down) {
