@@ -115,6 +115,8 @@ private:
     WIN16_DISPLAY_LAYOUT layout_{};
     bool colourKnown_ = false;
     std::vector<uint8_t> copy_, changedRows_;
+    std::vector<uint8_t> painted_;  // the rows as the window has them, in the display's format
+    bool paintAll_ = false;         // the window has another picture: paint every row
     std::vector<uint32_t> line_;
     std::bitset<256> held_;
     Clock::time_point nextRefresh_{};
@@ -206,6 +208,8 @@ bool Screen::show(uint16_t display, bool wait) {
         display_ = display;
         colourKnown_ = false;
         copy_.assign(static_cast<size_t>(layout.stride) * static_cast<size_t>(layout.height), 0);
+        painted_.assign(copy_.size(), 0);
+        paintAll_ = true;
         changedRows_.assign(static_cast<size_t>(layout.height), 0);
         line_.assign(static_cast<size_t>(layout.width), 0);
         Win16TrackDisplay(display, 1);  // every row counts as drawn on: the first look takes them all
@@ -421,7 +425,17 @@ void Screen::refresh() {
     for (int32_t y = 0; y >= 0 && y < height;)
         y = Win16TakeDisplayRows(display_, y, perTake, copy_.data(), static_cast<uint32_t>(copy_.size()),
                                  changedRows_.data());
-    if (all) std::fill(changedRows_.begin(), changedRows_.end(), 1);
+    all = all || paintAll_;
+    paintAll_ = false;
+    const size_t stride = static_cast<size_t>(layout_.stride);
+    for (int32_t y = 0; y < height; ++y) {
+        uint8_t& changed = changedRows_[static_cast<size_t>(y)];
+        // A row drawn again as it was costs the desktop nothing.
+        if (all)
+            changed = 1;
+        else if (changed && std::memcmp(copy_.data() + y * stride, painted_.data() + y * stride, stride) == 0)
+            changed = 0;
+    }
 
     for (int32_t y = 0; y < height;) {
         if (!changedRows_[static_cast<size_t>(y)]) {
@@ -440,7 +454,9 @@ void Screen::putRows(int32_t top, int32_t bottom) {
     bottom = std::min<int32_t>(bottom, image_->height);
     const bool direct = image_->bits_per_pixel == 32 && image_->byte_order == LSBFirst;
     for (int32_t y = top; y < bottom; ++y) {
-        const uint8_t* row = copy_.data() + static_cast<size_t>(y) * static_cast<size_t>(layout_.stride);
+        const size_t at = static_cast<size_t>(y) * static_cast<size_t>(layout_.stride);
+        const uint8_t* row = copy_.data() + at;
+        std::memcpy(painted_.data() + at, row, static_cast<size_t>(layout_.stride));
         painter_.paint(row, layout_.bitsPerPixel, width, line_.data());
         if (direct) {
             std::memcpy(image_->data + static_cast<size_t>(y) * static_cast<size_t>(image_->bytes_per_line),
