@@ -18,6 +18,16 @@ constexpr std::uint32_t MaxCanvasWidth = 32764;   // row bytes travel as a 16-bi
 constexpr std::uint32_t MaxCanvasHeight = 32767;  // rows travel as a 16-bit integer
 constexpr std::uint64_t MaxCanvasPixels = std::uint64_t{1} << 24;
 
+// The capacities of the library's column and row maps bound a zoom.
+constexpr std::uint32_t MaxZoomWidth = 8320;
+constexpr std::uint32_t MaxZoomHeight = 4096;
+
+// The picture shown again on a window of another size, resized by the library.
+struct ZoomRequest {
+    std::uint32_t width = 0, height = 0;  // 1 to MaxZoomWidth, 1 to MaxZoomHeight
+    bool viaFile = false;                 // rows from a raw file written with XWRITEFILE
+};
+
 struct RenderOptions {
     int depth = 24;            // 24, 16, 8, 3, 4 or 5
     std::size_t lastFrame = 0; // frames 0 to lastFrame are decoded in order
@@ -28,6 +38,7 @@ struct Picture {
     std::vector<std::uint8_t> windowRgb;       // the window's pixels, top row first
     std::vector<std::uint8_t> memoryImage;     // packed 256-colour bitmap
     std::vector<std::string> damage;           // frames whose data did not decode whole
+    std::vector<std::uint8_t> zoomRgb;         // with a zoom: the zoomed window's pixels
 };
 
 struct RenderOutcome {
@@ -40,6 +51,8 @@ std::string checkRenderable(const GifFile& gif, const RenderOptions& options);
 
 // `fd` is the open GIF file (a DOS handle of the stand-in), `gif` its
 // structure as read from the same bytes.
-RenderOutcome renderGif(int fd, const GifFile& gif, const RenderOptions& options);
+// With a zoom, the picture is then resized onto a window of that size too.
+RenderOutcome renderGif(int fd, const GifFile& gif, const RenderOptions& options,
+                        const std::optional<ZoomRequest>& zoom = std::nullopt);
 
 }  // namespace ostrel
