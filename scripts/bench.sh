@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the decoder benchmark optimized (build/bench-release) and runs it
-# with the arguments given: GIF files and Google Benchmark options, by
-# default every GIF in ../shared/bench.
+# Builds the benchmarks optimized (build/bench-release) and runs them: the
+# decoder with the arguments given (GIF files and Google Benchmark options,
+# by default every GIF in ../shared/bench), then the resize benchmark beside
+# a plain loop and Pillow.
 #   bash scripts/bench.sh
 #   bash scripts/bench.sh my.gif --benchmark_repetitions=5
 set -euo pipefail
@@ -9,5 +10,16 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/install-deps.sh"
 build="$root/build/bench-release"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DOSTREL_BENCH=ON -DOSTREL_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target decode_bench
-exec "$build/bin/decode_bench" "$@"
+cmake --build "$build" -j"$(nproc)" --target decode_bench resize_bench
+"$build/bin/decode_bench" "$@"
+
+# Resize: ZTXRESIZE and XRESIZE against a plain loop and Pillow, same pixels.
+echo
+echo "== resize =="
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+"$build/bin/resize_bench" --raw_out="$scratch/source.rgb" \
+  --benchmark_out="$scratch/resize.json" --benchmark_out_format=json
+python=python3
+[ -x /usr/bin/python3 ] && python=/usr/bin/python3  # Debian's, with python3-pil
+"$python" "$root/bench/resize_pillow.py" "$scratch/source.rgb" "$scratch/resize.json"

@@ -126,7 +126,7 @@ TEST_F(BitmapResize, WholeImagesAgreeWithNearestNeighbour) {
         int depth, mapDepth;
         int16_t oldWidth, newWidth, oldHeight, newHeight;
     } cases[] = {
-        {24, 24, 4000, 6000, 3, 5}, {24, 24, 4000, 2000, 4, 2}, {8, 8, 8000, 8320, 2, 3},
+        {24, 24, 4000, 6000, 6, 9}, {24, 24, 4000, 2000, 4, 2}, {8, 8, 8000, 8320, 2, 3},
         {8, 8, 7001, 3001, 3, 3},   {24, 16, 9, 23, 4, 7},      {24, 8, 3000, 7000, 2, 2},
         {8, 24, 33, 7, 5, 5},
     };

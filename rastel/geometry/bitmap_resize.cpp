@@ -81,8 +81,18 @@ int16_t ZTXRESIZE(int16_t newWidth, int16_t newRow, int16_t oldWidth, int16_t ol
         copyFar(dest, State.TgaBufferAddress, destStride);
         return 0;
     }
-    // Rows wider than the buffers go in pieces that fit both; pixels the map
-    // does not serve and the row's padding become 0.
+    // Rows wider than the line buffers are resampled straight from one
+    // bitmap into the other (one byte past the source row must lie in its
+    // block, for the four-byte reads); pixels the map does not serve and the
+    // row's padding become 0.
+    std::uint8_t* const from = Win16CoversHuge(source, sourceStride + 1) ? Win16ResolveHuge(source, sourceStride) : nullptr;
+    std::uint8_t* const to = Win16ResolveHuge(dest, destStride);
+    if (from && to) {
+        resamplePiece(bits, Piece{0, served, 0, 0}, from, 0, to);
+        std::memset(to + served * k, 0, destStride - served * k);
+        return 0;
+    }
+    // Else in pieces through the line buffers.
     const std::uint32_t outputCap = (kTgaBufferSize - 3) / k;
     const std::uint32_t sourceCap = (kPixelBufferSize - 1) / k;
     for (std::uint32_t first = 0; first < w;) {
@@ -94,7 +104,6 @@ int16_t ZTXRESIZE(int16_t newWidth, int16_t newRow, int16_t oldWidth, int16_t ol
             resamplePiece(bits, p, State.PixelBuffer, 0, State.TgaBuffer);
             count = p.count;
         } else {
-            count = std::min(count, w - first);
             std::memset(State.TgaBuffer, 0, count * k);
         }
         std::uint32_t bytes = count * k;
