@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the benchmarks optimized (build/bench-release) and runs them: the
 # decoder with the arguments given (GIF files and Google Benchmark options,
-# by default every GIF in ../shared/bench), then the resize benchmark beside
-# a plain loop and Pillow.
+# by default every GIF in ../shared/bench); a second section decodes onto a
+# window with the display shown on the desktop and without (on a virtual
+# desktop when DISPLAY is not set); a third resizes a picture with the
+# library beside a plain loop and Pillow.
 #   bash scripts/bench.sh
 #   bash scripts/bench.sh my.gif --benchmark_repetitions=5
 set -euo pipefail
@@ -10,8 +12,16 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/install-deps.sh"
 build="$root/build/bench-release"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DOSTREL_BENCH=ON -DOSTREL_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target decode_bench resize_bench
+cmake --build "$build" -j"$(nproc)" --target decode_bench screen_bench resize_bench
 "$build/bin/decode_bench" "$@"
+
+echo
+echo "== decode with the display shown on the desktop, and without =="
+if [ -n "${DISPLAY:-}" ]; then
+  "$build/bin/screen_bench" "$@"
+else
+  xvfb-run -a -s "-screen 0 6144x1536x24" "$build/bin/screen_bench" "$@"
+fi
 
 # Resize: ZTXRESIZE and XRESIZE against a plain loop and Pillow, same pixels.
 echo

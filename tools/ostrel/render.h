@@ -6,6 +6,7 @@
 #include "gif_file.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,12 +34,17 @@ struct RenderOptions {
     std::size_t lastFrame = 0; // frames 0 to lastFrame are decoded in order
 };
 
+// Called with the stand-in display once it shows the background, before the
+// first frame is decoded (to show it on the desktop).
+using DisplayReady = std::function<void(std::uint16_t display)>;
+
 struct Picture {
     std::uint32_t width = 0, height = 0;       // the logical screen
     std::vector<std::uint8_t> windowRgb;       // the window's pixels, top row first
     std::vector<std::uint8_t> memoryImage;     // packed 256-colour bitmap
     std::vector<std::string> damage;           // frames whose data did not decode whole
     std::vector<std::uint8_t> zoomRgb;         // with a zoom: the zoomed window's pixels
+    bool stoppedByEscape = false;              // no frame after the one stopped was decoded
 };
 
 struct RenderOutcome {
@@ -53,6 +59,7 @@ std::string checkRenderable(const GifFile& gif, const RenderOptions& options);
 // structure as read from the same bytes.
 // With a zoom, the picture is then resized onto a window of that size too.
 RenderOutcome renderGif(int fd, const GifFile& gif, const RenderOptions& options,
+                        const DisplayReady& displayReady = {},
                         const std::optional<ZoomRequest>& zoom = std::nullopt);
 
 }  // namespace ostrel
