@@ -13,6 +13,8 @@ int main(int argc, char** argv) {
         return 0;
     case ostrel::Command::Kind::View:
         return ostrel::runView(command.view, std::cout, std::cerr);
+    case ostrel::Command::Kind::Resize:
+        return ostrel::runResize(command.resize, std::cout, std::cerr);
     case ostrel::Command::Kind::Info:
         return ostrel::runInfo(command.file, std::cout, std::cerr);
     case ostrel::Command::Kind::UsageError:

@@ -99,7 +99,8 @@ int runView(const ViewRequest& request, std::ostream& out, std::ostream& err) {
     ShownWindow shown;
     if (request.show && !shown.open(request.file, err)) return 1;
     RenderOutcome outcome = renderGif(file.fd, *parsed.file, options,
-                                      request.show ? ShownWindow::showing(request.linesPerSecond) : DisplayReady{});
+                                      request.show ? ShownWindow::showing(request.linesPerSecond) : DisplayReady{},
+                                      request.zoom);
     if (!outcome.picture) {
         say(err, request.file, outcome.error);
         return 1;
@@ -110,7 +111,10 @@ int runView(const ViewRequest& request, std::ostream& out, std::ostream& err) {
     bool wroteWindow = false, wroteMemory = false;
     if (request.windowPng) {
         std::string problem;
-        std::vector<std::uint8_t> png = encodePng(picture.windowRgb, picture.width, picture.height, problem);
+        // With a zoom the window written is the zoomed one.
+        std::vector<std::uint8_t> png =
+            request.zoom ? encodePng(picture.zoomRgb, request.zoom->width, request.zoom->height, problem)
+                         : encodePng(picture.windowRgb, picture.width, picture.height, problem);
         if (problem.empty()) problem = writeFileWhole(*request.windowPng, png);
         wroteWindow = problem.empty();
         if (!wroteWindow) {
@@ -135,6 +139,9 @@ int runView(const ViewRequest& request, std::ostream& out, std::ostream& err) {
     else
         out << "frames 0 to " << request.frame;
     out << " at depth " << request.depth << '\n';
+    if (request.zoom)
+        out << "zoomed onto " << request.zoom->width << " x " << request.zoom->height
+            << (request.zoom->viaFile ? " from a raw file of device rows" : " from a memory device context") << '\n';
     if (wroteWindow) out << "window: " << *request.windowPng << '\n';
     if (wroteMemory) out << "memory image: " << *request.memoryBmp << '\n';
     if (request.show) return shown.finish(status, picture.stoppedByEscape, out);
