@@ -3,8 +3,9 @@
 # decoder with the arguments given (GIF files and Google Benchmark options,
 # by default every GIF in ../shared/bench); a second section decodes onto a
 # window with the display shown on the desktop and without (on a virtual
-# desktop when DISPLAY is not set); a third resizes a picture with the
-# library beside a plain loop and Pillow.
+# desktop when DISPLAY is not set); the third times the window path on every
+# display colour mode; the fourth resizes a picture with the library beside a
+# plain loop and Pillow.
 #   bash scripts/bench.sh
 #   bash scripts/bench.sh my.gif --benchmark_repetitions=5
 set -euo pipefail
@@ -12,7 +13,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/install-deps.sh"
 build="$root/build/bench-release"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DOSTREL_BENCH=ON -DOSTREL_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target decode_bench screen_bench resize_bench
+cmake --build "$build" -j"$(nproc)" --target decode_bench screen_bench display_bench resize_bench
 "$build/bin/decode_bench" "$@"
 
 echo
@@ -22,6 +23,10 @@ if [ -n "${DISPLAY:-}" ]; then
 else
   xvfb-run -a -s "-screen 0 6144x1536x24" "$build/bin/screen_bench" "$@"
 fi
+
+echo
+echo "== the window path on every display colour mode (display_bench) =="
+"$build/bin/display_bench" "$@"
 
 # Resize: ZTXRESIZE and XRESIZE against a plain loop and Pillow, same pixels.
 echo
