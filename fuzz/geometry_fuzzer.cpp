@@ -129,7 +129,16 @@ FarPtr pickPointer(Reader& in) {
     case 2: return Win16HugeAdd(w.dest, uint16_t(in.word()));
     case 3: return GETMEMADDRSQZBUFF();
     case 4: return GETMEMADDRTGABUFF();
-    default: return FarPtr(in.dword());
+    default: {
+        // Any address but the library's read buffer and look-up tables: a
+        // caller that points the copies there gets what it asked for, which
+        // the checks below would take for a stray write.
+        const FarPtr p = FarPtr(in.dword());
+        const rastel::BufferSelectors& own = rastel::bufferAddresses();
+        for (FarPtr b : {own.ReadBuffer, own.Lut[0], own.Lut[1], own.Lut[2], own.Lut[3]})
+            if (FAR_SELECTOR(p) == FAR_SELECTOR(b)) return 0;
+        return p;
+    }
     }
 }
 
@@ -141,26 +150,37 @@ int16_t pickDepth(Reader& in) {
 
 // Fields no geometry export writes; any change is a stray write.
 struct Untouched {
-    std::vector<uint8_t> bytes;
+    struct Part {
+        const char* name;
+        const void* at;
+        size_t size;
+    };
+    static constexpr size_t kParts = 8;
+    static std::array<Part, kParts> parts() {
+        return {{{"ReadBuffer", State.ReadBuffer, sizeof State.ReadBuffer},
+                 {"KeyState", State.KeyState, sizeof State.KeyState},
+                 {"LzwSuffix", State.LzwSuffix, sizeof State.LzwSuffix},
+                 {"DibInfo", &State.DibInfo, sizeof State.DibInfo},
+                 {"ColorFlags", State.ColorFlags, sizeof State.ColorFlags},
+                 {"SquareTable", State.SquareTable, sizeof State.SquareTable},
+                 {"DacRed", State.DacRed, sizeof State.DacRed},
+                 {"look-up tables", State.Lut, 4 * rastel::kLutSize}}};
+    }
+    std::array<std::vector<uint8_t>, kParts> bytes;
     Untouched() { take(); }
     void take() {
-        bytes.clear();
-        auto add = [&](const void* p, size_t n) {
-            const uint8_t* b = static_cast<const uint8_t*>(p);
-            bytes.insert(bytes.end(), b, b + n);
-        };
-        add(State.ReadBuffer, sizeof State.ReadBuffer);
-        add(State.KeyState, sizeof State.KeyState);
-        add(State.LzwSuffix, sizeof State.LzwSuffix);
-        add(&State.DibInfo, sizeof State.DibInfo);
-        add(State.ColorFlags, sizeof State.ColorFlags);
-        add(State.SquareTable, sizeof State.SquareTable);
-        add(State.DacRed, sizeof State.DacRed);
-        add(State.Lut, 4 * rastel::kLutSize);
+        const auto all = parts();
+        for (size_t i = 0; i < kParts; ++i) {
+            const uint8_t* b = static_cast<const uint8_t*>(all[i].at);
+            bytes[i].assign(b, b + all[i].size);
+        }
     }
-    bool same() const {
-        Untouched now;
-        return now.bytes == bytes;
+    // The name of a part that changed, or nullptr.
+    const char* changed() const {
+        const auto all = parts();
+        for (size_t i = 0; i < kParts; ++i)
+            if (std::memcmp(all[i].at, bytes[i].data(), all[i].size) != 0) return all[i].name;
+        return nullptr;
     }
 };
 
@@ -201,6 +221,8 @@ void checkBitmapResize(int16_t newWidth, int16_t newRow) {
 bool step(Reader& in) {
     World& w = world();
     const unsigned op = in.byte() % 13u;
+    static const bool verbose = std::getenv("FUZZ_VERBOSE") != nullptr;
+    if (verbose) std::fprintf(stderr, "geometry_fuzzer: call %u\n", op);
     switch (op) {
     case 0: GETCOLORDEPTH(pickDepth(in)); break;
     case 1: {
@@ -244,6 +266,9 @@ bool step(Reader& in) {
     case 7: {
         int16_t a[4];
         for (int16_t& v : a) v = in.number();
+        if (verbose)
+            std::fprintf(stderr, "geometry_fuzzer: ZTXRESIZE(%d, %d, %d, %d) at depth %u\n", a[0], a[1], a[2], a[3],
+                         State.ColorDepth);
         ZTXRESIZE(a[0], a[1], a[2], a[3]);
         checkBitmapResize(a[0], a[1]);
         break;
@@ -307,8 +332,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const bool setsUp = step(in);
         if (Win16FaultCount() != 0) finding("the stand-in refused an access");
         // Only the set-up step may change the tables and the line header.
-        if (setsUp) before.take();
-        else if (!before.same()) finding("a geometry export changed engine state it does not own");
+        if (setsUp) {
+            before.take();
+        } else if (const char* part = before.changed()) {
+            std::fprintf(stderr, "geometry_fuzzer: %s changed\n", part);
+            finding("a geometry export changed engine state it does not own");
+        }
     }
     return 0;
 }

@@ -222,6 +222,19 @@ TEST_F(BitmapResize, PointersWithAnOffsetAndMissingBuffers) {
     ZTXRESIZE(640, 35, 640, 36);  // both rows cross a 64 KB boundary of their block
     EXPECT_EQ(0, std::memcmp(dest.host() + 40 + stride * 35, source.host() + 40 + stride * 36, stride));
 
+    // A bitmap pointer at a one-tile buffer: rows past its end would reach
+    // the next selector, another segment; they are refused.
+    const std::vector<uint8_t> tga(State.TgaBuffer, State.TgaBuffer + sizeof State.TgaBuffer);
+    const std::vector<uint8_t> read(State.ReadBuffer, State.ReadBuffer + sizeof State.ReadBuffer);
+    PASSMEMCLPPTR(GETMEMADDRSQZBUFF());
+    ZTXRESIZE(70, 1023, 5, 0);
+    PASSMEMCLPPTR(GETMEMADDRTGABUFF());
+    ZTXRESIZE(70, 1023, 5, 0);
+    EXPECT_EQ(std::vector<uint8_t>(State.TgaBuffer, State.TgaBuffer + sizeof State.TgaBuffer), tga);
+    EXPECT_EQ(std::vector<uint8_t>(State.ReadBuffer, State.ReadBuffer + sizeof State.ReadBuffer), read);
+    EXPECT_EQ(State.BltWidth, 640);
+    PASSMEMCLPPTR(dest.far());
+
     SETMEMADDRSQZBUFF(0);
     SETMEMADDRTGABUFF(0);
     std::memset(dest.host(), 0xEE, dest.size());

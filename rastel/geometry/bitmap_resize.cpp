@@ -31,8 +31,10 @@ FarPtr rowAddress(FarPtr base, const Layout& layout, std::int16_t row, std::uint
     if (row < 0) return 0;
     const std::uint64_t offset = layout.head + std::uint64_t(row) * stride;
     if (offset + stride > 0x7FFFFFFF) return 0;
-    const FarPtr at = Win16HugeAdd(base, static_cast<std::int32_t>(offset));
-    return Win16CoversHuge(at, stride) ? at : 0;
+    // Asked from the bitmap's start: a row past its block would otherwise
+    // be carried by the huge-pointer rule into whatever segment comes next.
+    if (!Win16CoversHuge(base, static_cast<std::uint32_t>(offset + stride))) return 0;
+    return Win16HugeAdd(base, static_cast<std::int32_t>(offset));
 }
 
 // hmemcpy between far memory, only where both sides are covered.
