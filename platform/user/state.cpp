@@ -60,7 +60,7 @@ void wake(State& s) {
     s.changed.notify_all();
 }
 
-std::vector<HWND> familyOf(State& s, HWND wnd) {
+std::vector<HWND> familyOf(State& s, HWND wnd, bool owned) {
     std::vector<HWND> out;
     if (windowOf(s, wnd) == nullptr) return out;
     out.push_back(wnd);
@@ -68,7 +68,7 @@ std::vector<HWND> familyOf(State& s, HWND wnd) {
     for (size_t i = 0; i < out.size(); ++i) {
         std::vector<std::pair<uint64_t, HWND>> next;
         for (auto& [h, w] : s.windows)
-            if ((w.parent == out[i] || w.owner == out[i]) && std::find(out.begin(), out.end(), h) == out.end())
+            if ((w.parent == out[i] || (owned && w.owner == out[i])) && std::find(out.begin(), out.end(), h) == out.end())
                 next.emplace_back(w.created, h);
         std::sort(next.begin(), next.end());
         for (auto& [c, h] : next) out.push_back(h);
