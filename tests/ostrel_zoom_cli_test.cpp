@@ -109,13 +109,16 @@ TEST_F(ZoomCli, RefusesSizesTheLibraryCannotHold) {
     }
 }
 
-// A picture too large for one memory block is refused with a message.
-TEST_F(ZoomCli, AResizeTooLargeForMemorySaysSo) {
-    const auto run = runProgram(OSTREL_PROGRAM,
-                                {"resize", OSTREL_SAMPLE_GIF, "--width", "8320", "--height", "4096"}, dir_);
+// A bitmap too large for one memory block, or a window too large for a
+// display, is refused with a message that names the size.
+TEST_F(ZoomCli, SizesBeyondMemorySaySo) {
+    auto run = runProgram(OSTREL_PROGRAM, {"resize", OSTREL_SAMPLE_GIF, "--width", "8320", "--height", "4096"}, dir_);
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("out of memory"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("out of memory for a 256-colour bitmap of 8320 x 4096"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("16 MiB"), std::string::npos) << run.err;
+    run = runProgram(OSTREL_PROGRAM, {"view", OSTREL_SAMPLE_GIF, "--zoom", "8320x4096"}, dir_);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("display of 8320 x 4096"), std::string::npos) << run.err;
 }
 
 }  // namespace

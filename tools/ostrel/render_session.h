@@ -46,7 +46,8 @@ public:
         if (window_) dc_ = GetDC(window_);
         if (!dc_) {
             error = "cannot create a " + std::to_string(bits) + "-bit display of " +
-                    std::to_string(canvas.width) + " x " + std::to_string(canvas.height);
+                    std::to_string(std::max(canvas.width, display.width)) + " x " +
+                    std::to_string(std::max(canvas.height, display.height));
             return false;
         }
         stride_ = dibStride(canvas.width);
