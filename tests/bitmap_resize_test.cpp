@@ -242,4 +242,22 @@ TEST_F(BitmapResize, PointersWithAnOffsetAndMissingBuffers) {
     for (uint32_t i = 0; i < dest.size(); ++i) ASSERT_EQ(dest.host()[i], 0xEE) << i;
 }
 
+// One bitmap for both, the row resized onto itself: nothing overlaps in a
+// copy; a reduction in place still gives the nearest-neighbour row.
+TEST_F(BitmapResize, ARowResizedOntoItself) {
+    GETCOLORDEPTH(24);
+    for (int16_t width : {1500, 4500}) {
+        const uint32_t stride = 9000, rowStride = (3u * width + 3) & ~3u;
+        GlobalBitmap both(40 + std::max(stride, rowStride) * 2, 0);
+        fillPattern(both);
+        const std::vector<uint8_t> before(both.host(), both.host() + both.size());
+        describe(both, both);
+        XRESIZEPARMS(width, 3000);
+        ZTXRESIZE(width, 0, 3000, 0);
+        if (width > 3000) continue;  // enlarged in place: only harmless
+        for (uint32_t at = 0; at < 3u * width; ++at)
+            ASSERT_EQ(both.host()[40 + at], before[40 + at / 3 * 3000 / width * 3 + at % 3]) << at;
+    }
+}
+
 }  // namespace

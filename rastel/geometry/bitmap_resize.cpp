@@ -87,9 +87,11 @@ int16_t ZTXRESIZE(int16_t newWidth, int16_t newRow, int16_t oldWidth, int16_t ol
     // bitmap into the other (one byte past the source row must lie in its
     // block, for the four-byte reads); pixels the map does not serve and the
     // row's padding become 0.
+    // Rows that overlap (one bitmap for both) go through the buffers.
     std::uint8_t* const from = Win16CoversHuge(source, sourceStride + 1) ? Win16ResolveHuge(source, sourceStride) : nullptr;
     std::uint8_t* const to = Win16ResolveHuge(dest, destStride);
-    if (from && to) {
+    const bool apart = from && to && (to >= from + sourceStride + 1 || from >= to + destStride);
+    if (apart) {
         resamplePiece(bits, Piece{0, served, 0, 0}, from, 0, to);
         std::memset(to + served * k, 0, destStride - served * k);
         return 0;
