@@ -4,8 +4,9 @@
 # by default every GIF in ../shared/bench); a second section decodes onto a
 # window with the display shown on the desktop and without (on a virtual
 # desktop when DISPLAY is not set); the third times the window path on every
-# display colour mode; the fourth resizes a picture with the library beside a
-# plain loop and Pillow.
+# display colour mode; the fourth decodes large PCX files that Pillow makes
+# through XPCX2RAW, against Pillow; the fifth resizes a picture with the
+# library beside a plain loop and Pillow.
 #   bash scripts/bench.sh
 #   bash scripts/bench.sh my.gif --benchmark_repetitions=5
 set -euo pipefail
@@ -13,20 +14,35 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/install-deps.sh"
 build="$root/build/bench-release"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DOSTREL_BENCH=ON -DOSTREL_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target decode_bench screen_bench display_bench resize_bench
+cmake --build "$build" -j"$(nproc)" --target decode_bench screen_bench display_bench pcx_bench resize_bench
 "$build/bin/decode_bench" "$@"
 
 echo
 echo "== decode with the display shown on the desktop, and without =="
+# On and off runs interleaved, so that a busy machine weighs on both alike.
+screen_bench=("$build/bin/screen_bench" --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true
+              --benchmark_min_time=0.2 "$@")
 if [ -n "${DISPLAY:-}" ]; then
-  "$build/bin/screen_bench" "$@"
+  "${screen_bench[@]}"
 else
-  xvfb-run -a -s "-screen 0 6144x1536x24" "$build/bin/screen_bench" "$@"
+  xvfb-run -a -s "-screen 0 6144x1536x24" "${screen_bench[@]}"
 fi
 
 echo
 echo "== the window path on every display colour mode (display_bench) =="
 "$build/bin/display_bench" "$@"
+
+# PCX: large files made by Pillow from the shared pictures (or drawn when
+# they are absent), decoded through XPCX2RAW scan line by scan line beside
+# Pillow's own decoder.
+echo
+echo "== PCX decode: XPCX2RAW against Pillow =="
+sources=()
+for name in photo-1400x910 plasma-1600x1200; do
+  [ -f "$root/../shared/bench/$name.gif" ] && sources+=("$root/../shared/bench/$name.gif")
+done
+mapfile -t pcx_files < <(/usr/bin/python3 "$root/bench/pcx_pillow.py" make "$build/pcx" "${sources[@]}")
+"$build/bin/pcx_bench" "${pcx_files[@]}"
 
 # Resize: ZTXRESIZE and XRESIZE against a plain loop and Pillow, same pixels.
 echo

@@ -8,11 +8,23 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
 namespace fs = std::filesystem;
 using testsupport::runProgram;
+
+std::vector<std::string> withProgram(std::vector<std::string> args) {
+    args.insert(args.begin(), OSTREL_PROGRAM);
+    return args;
+}
+
+std::string readText(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 struct Size {
     std::uint32_t width = 0, height = 0;
@@ -31,7 +43,7 @@ Size pngSize(const fs::path& p) {
 }
 
 Size bmpSize(const fs::path& p) {
-    const std::string b = testsupport::readText(p);
+    const std::string b = readText(p);
     if (b.size() < 26 || b[0] != 'B' || b[1] != 'M') return {};
     auto le32 = [&](std::size_t at) {
         std::uint32_t v = 0;
@@ -68,7 +80,7 @@ TEST_F(ZoomCli, WritesTheZoomedWindowAndTheResizedBitmaps) {
         fs::remove(png);
         fs::remove(bmp);
         args.insert(args.end(), {"--window", png.string(), "--memory", bmp.string()});
-        const auto run = runProgram(OSTREL_PROGRAM, args, dir_);
+        const auto run = runProgram(withProgram(args), dir_);
         SCOPED_TRACE(args[0] + " " + args[2] + " " + args[3]);
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(pngSize(png), c.png);
@@ -102,7 +114,7 @@ TEST_F(ZoomCli, RefusesSizesTheLibraryCannotHold) {
         {{"resize", OSTREL_SAMPLE_GIF, "--width", "5", "--height", "5", "--zoom", "5x5"}, "unknown option"},
     };
     for (const Case& c : cases) {
-        const auto run = runProgram(OSTREL_PROGRAM, c.args, dir_);
+        const auto run = runProgram(withProgram(c.args), dir_);
         EXPECT_EQ(run.status, 2) << c.args.back();
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
         EXPECT_EQ(run.out, "");
@@ -112,11 +124,11 @@ TEST_F(ZoomCli, RefusesSizesTheLibraryCannotHold) {
 // A bitmap too large for one memory block, or a window too large for a
 // display, is refused with a message that names the size.
 TEST_F(ZoomCli, SizesBeyondMemorySaySo) {
-    auto run = runProgram(OSTREL_PROGRAM, {"resize", OSTREL_SAMPLE_GIF, "--width", "8320", "--height", "4096"}, dir_);
+    auto run = runProgram(withProgram({"resize", OSTREL_SAMPLE_GIF, "--width", "8320", "--height", "4096"}), dir_);
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("out of memory for a 256-colour bitmap of 8320 x 4096"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("16 MiB"), std::string::npos) << run.err;
-    run = runProgram(OSTREL_PROGRAM, {"view", OSTREL_SAMPLE_GIF, "--zoom", "8320x4096"}, dir_);
+    run = runProgram(withProgram({"view", OSTREL_SAMPLE_GIF, "--zoom", "8320x4096"}), dir_);
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("display of 8320 x 4096"), std::string::npos) << run.err;
 }
