@@ -6,7 +6,7 @@ the ratios against the library and the plain loop.
 SOURCE.rgb is the raw RGB picture resize_bench wrote (--raw_out), 4000 x
 3000; RESULTS.json its Google Benchmark results (--benchmark_out). Pillow's
 Image.resize(..., NEAREST) runs on the same pixels at the same sizes; the
-best of several runs is taken, as for one call of the library's path.
+median of several runs is taken. Times are CPU times on both sides.
 """
 import json
 import statistics
@@ -24,9 +24,9 @@ def pillow_ms(image, percent, runs=7):
     size = (WIDTH * percent // 100, HEIGHT * percent // 100)
     times = []
     for _ in range(runs):
-        start = time.perf_counter()
+        start = time.process_time()
         image.resize(size, Image.Resampling.NEAREST)
-        times.append((time.perf_counter() - start) * 1000)
+        times.append((time.process_time() - start) * 1000)
     return statistics.median(times)
 
 
@@ -36,11 +36,18 @@ def main():
         image = Image.frombytes("RGB", (WIDTH, HEIGHT), f.read())
     with open(json_path) as f:
         results = json.load(f)["benchmarks"]
+    # CPU time, on both sides: the machine may be shared. With repetitions
+    # the mean is taken.
     ms = {}
     for r in results:
         if r.get("error_occurred"):
             sys.exit("resize benchmark failed: %s: %s" % (r["name"], r.get("error_message")))
-        ms[r["name"].split("/real_time")[0]] = r["real_time"]  # milliseconds
+        name = r.get("run_name", r["name"]).split("/real_time")[0]
+        if r.get("run_type") == "aggregate":
+            if r.get("aggregate_name") == "mean":
+                ms[name] = r["cpu_time"]  # milliseconds
+        elif name not in ms or r.get("repetitions", 1) <= 1:
+            ms.setdefault(name, r["cpu_time"])
 
     print("\n%-14s %10s %11s %10s %14s %15s" % ("resize", "rastel ms", "plain ms", "Pillow ms",
                                                  "rastel/plain", "Pillow/rastel"))
