@@ -137,7 +137,7 @@ struct EngineState {
     // known to be sound); a string of up to 8 pixels itself, a longer one's
     // offset in LzwHistory, where it last appeared.
     std::uint16_t LzwLength[kLzwTableSize];
-    std::uint64_t LzwChunk[kLzwTableSize + 4];  // read 32 bytes at a time
+    std::uint64_t LzwChunk[kLzwTableSize];
     std::uint32_t LzwOccurrence[kLzwTableSize];
     // The decoder's output, past the line being decoded a whole string and
     // a copy's overrun.

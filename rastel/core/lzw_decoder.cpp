@@ -68,14 +68,6 @@ inline void copyString(std::uint8_t* dst, const std::uint8_t* src, std::size_t L
     }
 }
 
-// Where a sound string of L pixels is found: in its chunk up to 8, else at
-// its occurrence in the history.
-inline const std::uint8_t* stringSource(const std::uint8_t* history, std::uint32_t code, std::size_t L,
-                                        std::uint32_t occurrence) {
-    const auto* chunk = reinterpret_cast<const std::uint8_t*>(&State.LzwChunk[code]);
-    return L <= 8 ? chunk : history + occurrence;
-}
-
 // Tops the bit buffer up to 56 or more bits from the 8 bytes at cur, all
 // inside the current run. The bits loaded above the whole bytes taken are
 // the ones that the next load puts there again.
@@ -89,10 +81,10 @@ inline void refill(const std::uint8_t*& cur, std::uint64_t& bits, std::uint32_t&
 
 // Entry n for the old code's string followed by fc, the first pixel of the
 // string just written. prevLen is the old string's length if its chain is
-// sound, else 0 (the new entry is then unsound too); at offset prevAt of the
-// history the old string stands, and fc after it.
+// sound, else 0 (the new entry is then unsound too); in the history the
+// old string ends where the current one starts, at `current`.
 inline void makeEntry(std::uint32_t n, std::uint32_t oldCode, std::uint32_t prevLen, std::uint32_t fc,
-                      std::uint32_t prevAt) {
+                      const std::uint8_t* current) {
     State.LzwSuffix[n] = static_cast<std::uint8_t>(fc);
     State.LzwPrefix[n] = static_cast<std::uint16_t>(oldCode);
     if (prevLen - 1 < 7) [[likely]] {
@@ -101,16 +93,16 @@ inline void makeEntry(std::uint32_t n, std::uint32_t oldCode, std::uint32_t prev
         State.LzwLength[n] = static_cast<std::uint16_t>(prevLen + 1);
         return;
     }
-    State.LzwOccurrence[n] = prevAt;
+    State.LzwOccurrence[n] = static_cast<std::uint32_t>(current - prevLen - State.LzwHistory);
     State.LzwLength[n] = static_cast<std::uint16_t>(prevLen ? prevLen + 1 : 0);
 }
 
 // The next entry, if the table is not full; then the code width follows
 // the table.
 inline void addEntry(std::uint32_t& nextCode, std::uint32_t& codeSize, std::uint32_t& mask, std::uint32_t oldCode,
-                     std::uint32_t prevLen, std::uint32_t fc, std::uint32_t prevAt) {
+                     std::uint32_t prevLen, std::uint32_t fc, const std::uint8_t* current) {
     if (nextCode >= kMaxCodes) return;  // no entries until the next clear code
-    makeEntry(nextCode, oldCode, prevLen, fc, prevAt);
+    makeEntry(nextCode, oldCode, prevLen, fc, current);
     ++nextCode;
     if (nextCode > mask && codeSize < 12) {
         ++codeSize;
@@ -183,12 +175,12 @@ private:
     std::uint32_t prevLen = 0;  // the old code's string length when sound, else 0
 
     // --- output: strings are written into the history; the line being
-    // decoded starts at lineStart, the string before the last at prevOut.
-    // Up to lineEnd there is room for a whole string and a copy's overrun.
+    // decoded starts at lineStart; the old code's string, when sound, ends
+    // at out. Past lineEnd there is room for a whole string and a copy's
+    // overrun.
     std::uint8_t* const hist = State.LzwHistory;
     const std::uint32_t width = State.LineWidth;
     std::uint8_t* out = hist;
-    std::uint8_t* prevOut = hist;
     std::uint8_t* lineStart = hist;
     std::uint8_t* lineEnd = hist + width;
     bool overran = false;  // a chain ran past LzwStack
@@ -236,11 +228,10 @@ inline bool Decoder::stitch(const std::uint8_t*& c, const std::uint8_t*& l, std:
     std::uint32_t size = codeSize, mk = mask, next = nextCode, old = oldCode;
     std::uint32_t special = specialEntry(size, mk);
     std::size_t plen = prevLen;
-    std::uint8_t* const h = hist;
+    std::uint8_t* const h = State.LzwHistory;
     std::uint8_t* const end = lineEnd;
     std::uint8_t* const start = out;
     std::uint8_t* o = start;
-    std::uint8_t* prev = prevOut;
     std::uint32_t result = kRunEnded;
     // One code; false when it ends the loop, with result set.
     auto one = [&]() __attribute__((always_inline)) -> bool {
@@ -269,9 +260,9 @@ inline bool Decoder::stitch(const std::uint8_t*& c, const std::uint8_t*& l, std:
         } else if (code == next && plen != 0) {
             // The code being defined: the old string, just written, and its
             // own first pixel.
-            fc = *prev;
+            fc = *(o - plen);
             if (plen <= 8) store8(o, State.LzwChunk[old]);
-            else copyString(o, prev, plen);
+            else copyString(o, o - plen, plen);
             o[plen] = static_cast<std::uint8_t>(fc);
             L = plen + 1;
         } else {
@@ -279,15 +270,14 @@ inline bool Decoder::stitch(const std::uint8_t*& c, const std::uint8_t*& l, std:
             return false;
         }
         if (next < special) [[likely]] {
-            makeEntry(next, old, static_cast<std::uint32_t>(plen), fc, static_cast<std::uint32_t>(prev - h));
+            makeEntry(next, old, static_cast<std::uint32_t>(plen), fc, o);
             ++next;
         } else {
-            addEntry(next, size, mk, old, static_cast<std::uint32_t>(plen), fc, static_cast<std::uint32_t>(prev - h));
+            addEntry(next, size, mk, old, static_cast<std::uint32_t>(plen), fc, o);
             special = specialEntry(size, mk);
         }
         plen = L;
         old = code;
-        prev = o;
         o += L;
         if (o >= end) [[unlikely]] {
             result = kLineFull;
@@ -306,7 +296,7 @@ inline bool Decoder::stitch(const std::uint8_t*& c, const std::uint8_t*& l, std:
         if (!one() || !one() || !one() || !one()) break;
     }
     lim = l;
-    if (o != start) firstChar = *prev;  // the first pixel of the last string
+    if (o != start) firstChar = *(o - plen);  // the first pixel of the last string
     cur = c;
     bits = b;
     nbits = nb;
@@ -315,7 +305,6 @@ inline bool Decoder::stitch(const std::uint8_t*& c, const std::uint8_t*& l, std:
     nextCode = next;
     oldCode = old;
     prevLen = static_cast<std::uint32_t>(plen);
-    prevOut = prev;
     out = o;
     return result;
 }
@@ -407,15 +396,18 @@ bool Decoder::lineFull() {
 // are gone.
 void Decoder::slide() {
     std::uint8_t* const from = out - kLzwHistoryKeep;
-    const std::uint32_t shift = at(from);
+    const std::uint32_t shift = static_cast<std::uint32_t>(from - hist);
     std::memmove(hist, from, kLzwHistoryKeep);
     out -= shift;
-    prevOut -= shift;
     lineStart -= shift;
     lineEnd -= shift;
-    for (std::uint32_t c = clear + 2; c < nextCode; ++c) {
-        std::uint32_t& occurrence = State.LzwOccurrence[c];
-        occurrence = occurrence >= shift ? occurrence - shift : kGone;
+    // Occurrences lie below 2^31 and kGone above, so one sign test per
+    // entry, without a branch, tells where each one goes.
+    std::uint32_t* const occurrences = State.LzwOccurrence;
+    const std::uint32_t first = clear + 2, last = nextCode;
+    for (std::uint32_t c = first; c < last; ++c) {
+        const auto moved = static_cast<std::int32_t>(occurrences[c] - shift);
+        occurrences[c] = static_cast<std::uint32_t>(moved | (moved >> 31));
     }
 }
 
@@ -462,11 +454,12 @@ bool Decoder::step(std::uint32_t code) {
     if (code < nextCode && (L = State.LzwLength[code]) != 0) {
         // A sound string (met outside a run, or gone from the history).
         const std::uint32_t from = State.LzwOccurrence[code];
-        if (L <= 8 || from < at(out)) copyString(out, stringSource(hist, code, L, from), L);
+        if (L <= 8) store8(out, State.LzwChunk[code]);
+        else if (from < static_cast<std::uint32_t>(out - hist)) copyString(out, hist + from, L);
         else if (!walk(code, L, fc)) return overrun(code);
-        State.LzwOccurrence[code] = at(out);
+        if (L > 8) State.LzwOccurrence[code] = at(out);
         fc = *out;
-        addEntry(nextCode, codeSize, mask, oldCode, prevLen, fc, at(prevOut));
+        addEntry(nextCode, codeSize, mask, oldCode, prevLen, fc, out);
         prevLen = L;
     } else {
         if (code == endCode) return false;
@@ -481,21 +474,20 @@ bool Decoder::step(std::uint32_t code) {
         if (code >= nextCode && prevLen != 0) {
             // The code being defined: the old string, just written, and its
             // first pixel.
-            fc = *prevOut;
-            copyString(out, prevOut, prevLen);
+            fc = *(out - prevLen);
+            copyString(out, out - prevLen, prevLen);
             out[prevLen] = static_cast<std::uint8_t>(fc);
             L = prevLen + 1;
         } else if (!walk(code, L, fc)) {
             return overrun(code);
         }
-        addEntry(nextCode, codeSize, mask, oldCode, prevLen, fc, at(prevOut));
+        addEntry(nextCode, codeSize, mask, oldCode, prevLen, fc, out);
         // The code being defined, or a walked one: what the table now says
         // of it (its length is 0 unless its chain is sound).
         prevLen = code < nextCode ? State.LzwLength[code] : 0;
     }
     oldCode = code;
     firstChar = fc;
-    prevOut = out;
     out += L;
     if (out >= lineEnd) return lineFull();
     return true;
@@ -506,7 +498,6 @@ bool Decoder::firstCode(std::uint32_t code) {
     oldCode = code;
     prevLen = code < clear ? 1 : 0;
     firstChar = code & 0xFF;
-    prevOut = out;
     *out = static_cast<std::uint8_t>(firstChar);
     if (++out >= lineEnd) return lineFull();
     return true;
