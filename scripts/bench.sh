@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds the decoder benchmark optimized (build/bench-release) and runs it
+# Builds the decoder benchmarks optimized (build/bench-release) and runs them
 # with the arguments given: GIF files and Google Benchmark options, by
-# default every GIF in ../shared/bench.
+# default every GIF in ../shared/bench. The second section decodes onto a
+# window with the display shown on the desktop and without (on a virtual
+# desktop when DISPLAY is not set).
 #   bash scripts/bench.sh
 #   bash scripts/bench.sh my.gif --benchmark_repetitions=5
 set -euo pipefail
@@ -9,5 +11,13 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/install-deps.sh"
 build="$root/build/bench-release"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DOSTREL_BENCH=ON -DOSTREL_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target decode_bench
-exec "$build/bin/decode_bench" "$@"
+cmake --build "$build" -j"$(nproc)" --target decode_bench screen_bench
+"$build/bin/decode_bench" "$@"
+
+echo
+echo "== decode with the display shown on the desktop, and without =="
+if [ -n "${DISPLAY:-}" ]; then
+  "$build/bin/screen_bench" "$@"
+else
+  xvfb-run -a -s "-screen 0 6144x1536x24" "$build/bin/screen_bench" "$@"
+fi

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -14,6 +15,8 @@ struct ViewRequest {
     std::size_t frame = 0;
     std::optional<std::string> windowPng;
     std::optional<std::string> memoryBmp;
+    bool show = false;              // --show: in a window on the desktop
+    std::uint32_t linesPerSecond = 0;  // --pace: 0 unpaced
 };
 
 // Exit status: 0 done, 1 the file could not be shown whole (a message on
