@@ -34,8 +34,6 @@ namespace rastel {
 namespace {
 
 constexpr std::uint32_t kMaxCodes = kLzwTableSize;
-// An occurrence that moved out of the history.
-constexpr std::uint32_t kGone = 0xFFFFFFFF;
 
 void initCodeTable() {
     State.ClearCode = static_cast<std::uint16_t>(1u << State.MinCodeSize);
@@ -401,7 +399,8 @@ void Decoder::slide() {
     out -= shift;
     lineStart -= shift;
     lineEnd -= shift;
-    // Occurrences lie below 2^31 and kGone above, so one sign test per
+    // An occurrence that moves out of the history becomes all ones, beyond
+    // any place in it. Occurrences lie below 2^31, so one sign test per
     // entry, without a branch, tells where each one goes.
     std::uint32_t* const occurrences = State.LzwOccurrence;
     const std::uint32_t first = clear + 2, last = nextCode;
