@@ -50,6 +50,11 @@ struct Display final : Object {
         uint32_t used = 0;
         RGBQUAD colours[256];
         uint32_t pixels[256];
+        // For 4-bit sources: both pixels of each source byte, the high
+        // nibble's first (bits 0 up) and the low nibble's after it.
+        uint64_t pairs[256];
+        bool identity16 = false;   // pixels[i] == i for i < 16
+        bool identity256 = false;  // pixels[i] == i for every i
     } lastTable;
 
     uint32_t drawCalls = 0;      // drawing calls that reached one of its windows
@@ -64,6 +69,7 @@ struct Window final : Object {
     static constexpr Kind kKind = Kind::Window;
     uint16_t display = 0;
     int32_t x = 0, y = 0, width = 0, height = 0;
+    bool visible = true;  // hidden windows (USER) take no drawing
 };
 
 struct Bitmap final : Object {
@@ -101,6 +107,9 @@ struct DeviceContext final : Object {
     uint16_t palette = 0;
     bool paletteBackground = false;  // SelectPalette's forceBackground
     uint16_t brush = 0;
+    COLORREF textColour = RGB(0, 0, 0);
+    COLORREF backColour = RGB(255, 255, 255);
+    int16_t backMode = OPAQUE;
 };
 
 struct Stock {
