@@ -17,10 +17,13 @@ cmake --build "$build" -j"$(nproc)" --target decode_bench screen_bench display_b
 
 echo
 echo "== decode with the display shown on the desktop, and without =="
+# On and off runs interleaved, so that a busy machine weighs on both alike.
+screen_bench=("$build/bin/screen_bench" --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true
+              --benchmark_min_time=0.2 "$@")
 if [ -n "${DISPLAY:-}" ]; then
-  "$build/bin/screen_bench" "$@"
+  "${screen_bench[@]}"
 else
-  xvfb-run -a -s "-screen 0 6144x1536x24" "$build/bin/screen_bench" "$@"
+  xvfb-run -a -s "-screen 0 6144x1536x24" "${screen_bench[@]}"
 fi
 
 echo
