@@ -4,7 +4,8 @@
 # default every GIF in ../shared/bench. The second section decodes onto a
 # window with the display shown on the desktop and without (on a virtual
 # desktop when DISPLAY is not set); the third times the window path on every
-# display colour mode.
+# display colour mode; the fourth decodes large PCX files that Pillow makes
+# through XPCX2RAW, against Pillow.
 #   bash scripts/bench.sh
 #   bash scripts/bench.sh my.gif --benchmark_repetitions=5
 set -euo pipefail
@@ -12,7 +13,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/install-deps.sh"
 build="$root/build/bench-release"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DOSTREL_BENCH=ON -DOSTREL_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target decode_bench screen_bench display_bench
+cmake --build "$build" -j"$(nproc)" --target decode_bench screen_bench display_bench pcx_bench
 "$build/bin/decode_bench" "$@"
 
 echo
@@ -29,3 +30,15 @@ fi
 echo
 echo "== the window path on every display colour mode (display_bench) =="
 "$build/bin/display_bench" "$@"
+
+# PCX: large files made by Pillow from the shared pictures (or drawn when
+# they are absent), decoded through XPCX2RAW scan line by scan line beside
+# Pillow's own decoder.
+echo
+echo "== PCX decode: XPCX2RAW against Pillow =="
+sources=()
+for name in photo-1400x910 plasma-1600x1200; do
+  [ -f "$root/../shared/bench/$name.gif" ] && sources+=("$root/../shared/bench/$name.gif")
+done
+mapfile -t pcx_files < <(/usr/bin/python3 "$root/bench/pcx_pillow.py" make "$build/pcx" "${sources[@]}")
+"$build/bin/pcx_bench" "${pcx_files[@]}"
