@@ -28,5 +28,8 @@ std::vector<std::uint8_t> cropPackedDib(std::span<const std::uint8_t> dib, std::
 
 // A BMP file: the 14-byte file header followed by the packed bitmap.
 std::vector<std::uint8_t> bmpFile(std::span<const std::uint8_t> packedDib);
+// That file header alone, for writing the two parts without copying them
+// into one.
+std::array<std::uint8_t, 14> bmpFileHeader(std::size_t packedDibBytes);
 
 }  // namespace ostrel
