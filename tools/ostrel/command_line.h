@@ -1,6 +1,7 @@
 // The command line of `ostrel`: subcommands, options and their help texts.
 #pragma once
 
+#include "resize_command.h"
 #include "view_command.h"
 
 #include <string>
@@ -9,8 +10,9 @@
 namespace ostrel {
 
 struct Command {
-    enum class Kind { View, Info, Help, UsageError } kind = Kind::UsageError;
+    enum class Kind { View, Info, Resize, Help, UsageError } kind = Kind::UsageError;
     ViewRequest view;   // Kind::View
+    ResizeRequest resize;  // Kind::Resize
     std::string file;   // Kind::Info
     std::string text;   // Kind::Help: the help to print; UsageError: what was wrong
 };
@@ -21,5 +23,6 @@ Command parseCommandLine(const std::vector<std::string>& args);
 std::string usageText();
 std::string viewHelp();
 std::string infoHelp();
+std::string resizeHelp();
 
 }  // namespace ostrel

@@ -1,6 +1,8 @@
 // The two subcommands of `ostrel`, once their arguments are parsed.
 #pragma once
 
+#include "render.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -17,6 +19,7 @@ struct ViewRequest {
     std::optional<std::string> memoryBmp;
     bool show = false;              // --show: in a window on the desktop
     std::uint32_t linesPerSecond = 0;  // --pace: 0 unpaced
+    std::optional<ZoomRequest> zoom;   // --zoom WxH [--via-file]
 };
 
 // Exit status: 0 done, 1 the file could not be shown whole (a message on
