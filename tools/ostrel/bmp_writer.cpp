@@ -62,12 +62,12 @@ std::vector<std::uint8_t> cropPackedDib(std::span<const std::uint8_t> dib, std::
     return out;
 }
 
-std::vector<std::uint8_t> bmpFile(std::span<const std::uint8_t> packedDib) {
+std::vector<std::uint8_t> bmpFile(std::span<const std::uint8_t> packedDib, std::uint32_t headBytes) {
     std::vector<std::uint8_t> out(14 + packedDib.size());
     out[0] = 'B';
     out[1] = 'M';
     put32(out.data() + 2, static_cast<std::uint32_t>(out.size()));
-    put32(out.data() + 10, 14 + PackedDibHeadBytes);
+    put32(out.data() + 10, 14 + headBytes);
     std::copy(packedDib.begin(), packedDib.end(), out.begin() + 14);
     return out;
 }

@@ -26,7 +26,9 @@ std::vector<std::uint8_t> cropPackedDib(std::span<const std::uint8_t> dib, std::
                                         std::uint32_t dibHeight, std::uint32_t width,
                                         std::uint32_t height, const std::array<Rgb, 256>& colours);
 
-// A BMP file: the 14-byte file header followed by the packed bitmap.
-std::vector<std::uint8_t> bmpFile(std::span<const std::uint8_t> packedDib);
+// A BMP file: the 14-byte file header followed by the packed bitmap, whose
+// pixels start `headBytes` into it (header and colour table).
+std::vector<std::uint8_t> bmpFile(std::span<const std::uint8_t> packedDib,
+                                  std::uint32_t headBytes = PackedDibHeadBytes);
 
 }  // namespace ostrel

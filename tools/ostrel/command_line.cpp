@@ -29,7 +29,8 @@ bool parseNumber(const std::string& text, long long& value) {
 
 bool isHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
 
-// Splits "--name=value" and takes "--name value" from the next argument.
+}  // namespace
+
 bool optionValue(const std::vector<std::string>& args, std::size_t& i, const std::string& name,
                  std::string& value, bool& missing) {
     const std::string& arg = args[i];
@@ -48,6 +49,8 @@ bool optionValue(const std::vector<std::string>& args, std::size_t& i, const std
     }
     return false;
 }
+
+namespace {
 
 Command parseView(const std::vector<std::string>& args) {
     Command c;
@@ -76,6 +79,10 @@ Command parseView(const std::vector<std::string>& args) {
         } else if (optionValue(args, i, "--memory", value, missing)) {
             if (missing || value.empty()) return usageError("--memory needs a file name");
             c.view.memoryBmp = value;
+        } else if (optionValue(args, i, "--packing", value, missing)) {
+            if (missing) return usageError("--packing needs a value");
+            c.view.packing = packingNamed(value);
+            if (!c.view.packing) return usageError("unknown packing \"" + value + "\" (565, 655 or 664)");
         } else if (arg.size() > 1 && arg[0] == '-') {
             return usageError("unknown option \"" + arg + "\"");
         } else if (haveFile) {
@@ -88,6 +95,25 @@ Command parseView(const std::vector<std::string>& args) {
     if (!haveFile) return usageError("view needs a FILE");
     if (c.view.windowPng && c.view.memoryBmp && *c.view.windowPng == *c.view.memoryBmp)
         return usageError("--window and --memory name the same file");
+    return c;
+}
+
+// adjust, hsv and fade.
+Command parseAdjustCommand(const std::vector<std::string>& args) {
+    Command c;
+    std::string helpText, problem;
+    if (args[0] == "adjust") {
+        c.kind = Command::Kind::Adjust;
+        problem = parseAdjustArguments(args, c.adjust, helpText);
+    } else if (args[0] == "hsv") {
+        c.kind = Command::Kind::Hsv;
+        problem = parseHsvArguments(args, c.hsv, helpText);
+    } else {
+        c.kind = Command::Kind::Fade;
+        problem = parseFadeArguments(args, c.fade, helpText);
+    }
+    if (!problem.empty()) return usageError(problem);
+    if (!helpText.empty()) return help(helpText);
     return c;
 }
 
@@ -114,17 +140,21 @@ Command parseCommandLine(const std::vector<std::string>& args) {
     if (isHelp(args[0])) return help(usageText());
     if (args[0] == "view") return parseView(args);
     if (args[0] == "info") return parseInfo(args);
+    if (args[0] == "adjust" || args[0] == "hsv" || args[0] == "fade") return parseAdjustCommand(args);
     return usageError("unknown command \"" + args[0] + "\"");
 }
 
 std::string usageText() {
-    return "usage: ostrel view FILE [--depth D] [--window OUT.png] [--memory OUT.bmp] [--frame N]\n"
-           "       ostrel info FILE\n"
-           "       ostrel view --help | ostrel info --help\n";
+    return std::string("usage: ostrel view FILE [--depth D] [--window OUT.png] [--memory OUT.bmp] [--frame N]\n"
+           "                   [--packing 565|655|664]\n"
+           "       ostrel info FILE\n") +
+           adjustUsageLines() +
+           "       ostrel COMMAND --help\n";
 }
 
 std::string viewHelp() {
     return "usage: ostrel view FILE [--depth D] [--window OUT.png] [--memory OUT.bmp] [--frame N]\n"
+           "                   [--packing 565|655|664]\n"
            "\n"
            "Shows a GIF image the way the viewer does: it reads the file's headers and\n"
            "colour tables, prepares the colours for the display colour mode, and has the\n"
@@ -146,7 +176,16 @@ std::string viewHelp() {
            "  --frame N         decode frames 0 to N in order onto the same memory image and\n"
            "                    window (default 0); transparent pixels of a frame keep what\n"
            "                    earlier frames drew. Disposal methods are not applied.\n"
+           "  --packing P       a 16-bit Targa file's words are packed 565, 655 or 664\n"
+           "                    (red, green, blue from the top bit) rather than 5-5-5\n"
            "  --help            show this help\n"
+           "\n"
+           "Targa files (uncompressed or run-length, 16, 24 or 32 bits a pixel, rows from\n"
+           "the bottom or the top) are shown too: the pixels are held as a bitmap of their\n"
+           "own depth (16-bit words repacked to 5-5-5 by the image services library) and\n"
+           "drawn on the window as 24-bit rows; --memory writes that bitmap. A file is read\n"
+           "as a Targa file when it does not begin like a GIF file and its name ends in\n"
+           ".tga or its header reads as one.\n"
            "\n"
            "Frames are at most 6148 pixels wide. A file without colour tables is shown in\n"
            "greys (pixel value v as grey v). Output files are written whole or not at all.\n"

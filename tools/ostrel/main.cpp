@@ -15,6 +15,12 @@ int main(int argc, char** argv) {
         return ostrel::runView(command.view, std::cout, std::cerr);
     case ostrel::Command::Kind::Info:
         return ostrel::runInfo(command.file, std::cout, std::cerr);
+    case ostrel::Command::Kind::Adjust:
+        return ostrel::runAdjust(command.adjust, std::cout, std::cerr);
+    case ostrel::Command::Kind::Hsv:
+        return ostrel::runHsv(command.hsv, std::cout);
+    case ostrel::Command::Kind::Fade:
+        return ostrel::runFade(command.fade, std::cout, std::cerr);
     case ostrel::Command::Kind::UsageError:
         break;
     }

@@ -1,5 +1,6 @@
 #include "view_command.h"
 
+#include "adjust_commands.h"
 #include "bmp_writer.h"
 #include "gif_file.h"
 #include "gif_info.h"
@@ -85,6 +86,11 @@ int runView(const ViewRequest& request, std::ostream& out, std::ostream& err) {
     OpenFile file;
     if (std::string problem = openGif(request.file, file); !problem.empty()) {
         say(err, request.file, problem);
+        return 1;
+    }
+    if (isTargaInput(request.file, file.bytes)) return runTargaView(request, file.bytes, out, err);
+    if (request.packing) {
+        say(err, request.file, "--packing is for 16-bit Targa files; this is not a Targa file");
         return 1;
     }
     GifParseResult parsed = parseGif(file.bytes);

@@ -1,6 +1,8 @@
 // The two subcommands of `ostrel`, once their arguments are parsed.
 #pragma once
 
+#include "pixel_packing.h"
+
 #include <cstddef>
 #include <optional>
 #include <ostream>
@@ -14,6 +16,7 @@ struct ViewRequest {
     std::size_t frame = 0;
     std::optional<std::string> windowPng;
     std::optional<std::string> memoryBmp;
+    std::optional<Packing> packing;  // of a 16-bit Targa file's words
 };
 
 // Exit status: 0 done, 1 the file could not be shown whole (a message on
