@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds the decoder benchmark optimized (build/bench-release) and runs it
-# with the arguments given: GIF files and Google Benchmark options, by
-# default every GIF in ../shared/bench.
+# Builds the benchmarks optimized (build/bench-release) and runs them: the
+# decoder with the arguments given (GIF files and Google Benchmark options,
+# by default every GIF in ../shared/bench), then the row operations.
 #   bash scripts/bench.sh
 #   bash scripts/bench.sh my.gif --benchmark_repetitions=5
 set -euo pipefail
@@ -9,5 +9,14 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/install-deps.sh"
 build="$root/build/bench-release"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DOSTREL_BENCH=ON -DOSTREL_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target decode_bench
-exec "$build/bin/decode_bench" "$@"
+cmake --build "$build" -j"$(nproc)" --target decode_bench adjust_bench
+echo "== GIF decoder =="
+"$build/bin/decode_bench" "$@"
+
+# The row operations over a 4000 x 3000 picture: through the exports, as
+# plain loops, and by Pillow.
+echo "== row operations =="
+times=$(mktemp)
+trap 'rm -f "$times"' EXIT
+"$build/bin/adjust_bench" --times_out="$times"
+python3 "$root/bench/adjust_pillow.py" "$times"

@@ -115,7 +115,7 @@ TargaParseResult parseTarga(std::span<const std::uint8_t> bytes) {
         expandRuns(data, pixelBytes, stored, image.damage);
     } else {
         const std::size_t n = std::min(stored.size(), data.size());
-        std::memcpy(stored.data(), data.data(), n);
+        if (n > 0) std::memcpy(stored.data(), data.data(), n);
         if (n < stored.size()) image.damage = "image data is truncated";
     }
 
