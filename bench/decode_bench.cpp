@@ -231,10 +231,8 @@ void verify(BenchFile& f) {
         die(1, f.path + ": the two paths consumed " + std::to_string(f.consumed) + " and " +
                    std::to_string(consumed) + " bytes");
 
-    // The result counts whole 12288-byte blocks plus the place in the
-    // current one; a last byte that ended a block is not yet counted.
     auto expected = static_cast<std::int64_t>(f.layout.dataLength);
-    bool exact = f.consumed == expected || (f.consumed % 12288 == 0 && f.consumed + 12288 == expected);
+    bool exact = f.consumed == expected;
     std::printf("verified %-40s %5u x %-5u %s  identical pixels on both paths; %d of %lld data bytes consumed%s\n",
                 f.name.c_str(), f.layout.width, f.layout.height, f.layout.interlaced ? "interlaced" : "          ",
                 f.consumed, static_cast<long long>(expected), exact ? "" : " (not all: data after the end code)");

@@ -104,6 +104,12 @@ struct EngineState {
     // --- geometry ---
     std::int16_t ZoomMode;
     std::uint16_t HotSpots;
+    // What the last map build made: entries 0 to the width (or height) are
+    // its own, later ones are left from older builds; the column entries
+    // are source columns times the factor (0 before the first build).
+    std::uint16_t ColumnMapWidth;
+    std::uint16_t ColumnMapFactor;
+    std::uint16_t RowMapHeight;
 
     // --- colour model ---
     std::uint16_t HsvHue;

@@ -157,17 +157,17 @@ TEST_F(ColourMatching, FlaggedEntriesAreLeftOutOfEverySearch) {
     EXPECT_EQ(1, XNREDUCEDCOLORS());
 }
 
-TEST_F(ColourMatching, ReducedColoursAreCountedInEightBits) {
+TEST_F(ColourMatching, ReducedColoursAreCountedUpTo256) {
     struct Case {
         int flagged;
         int count;
     };
-    const Case cases[] = {{0, 0}, {1, 1}, {128, 128}, {255, 255}, {256, 0}};
+    const Case cases[] = {{0, 0}, {1, 1}, {128, 128}, {255, 255}, {256, 256}};
     for (const Case& c : cases) {
         XINITSQRTBL();
         for (int i = 0; i < c.flagged; ++i) WRITCOLORFLAG(static_cast<int16_t>(255 - i), 3);
         EXPECT_EQ(c.count, XNREDUCEDCOLORS()) << c.flagged << " flagged";
-        EXPECT_EQ(c.count, State.ResultByte);
+        EXPECT_EQ(c.count & 0xFF, State.ResultByte);
     }
 }
 

@@ -163,28 +163,30 @@ TEST_F(ColourTables, SavingAndLoadingUseTheTwoScales) {
     EXPECT_EQ(128, LOADGGRN(7));
 }
 
-// Every single-entry export takes its index modulo 256, so no index reaches
-// outside its table: exactly one entry changes, the one the low byte names.
-TEST_F(ColourTables, IndicesOutsideTheTableAreTakenModulo256) {
+// A palette index is taken modulo 256, a look-up table index (X exports:
+// 256 + index) modulo 512, so no index reaches outside its table: exactly
+// one entry changes, the one so named.
+TEST_F(ColourTables, IndicesOutsideTheTableWrapInsideIt) {
     struct Case {
         const char* name;
         void (*call)(int16_t index);
-        const std::uint8_t* table;  // where entry (index & 0xFF) lives
+        const std::uint8_t* table;
+        unsigned base, entries;
     };
     const Case cases[] = {
-        {"SAVEDACTBL", [](int16_t i) { SAVEDACTBL(0, 0, 200, i); }, State.DacBlue},
-        {"SAVEDACTBL24", [](int16_t i) { SAVEDACTBL24(77, 0, 0, i); }, State.DacRed},
-        {"WRITCOLORFLAG", [](int16_t i) { WRITCOLORFLAG(i, 9); }, State.ColorFlags},
-        {"UPDATELUT", [](int16_t i) { UPDATELUT(i, 0x5A); }, State.Lut},
-        {"UPDATEBMP", [](int16_t i) { UPDATEBMP(i, 0x5A); }, State.BmpLut},
-        {"UPDATELUT2", [](int16_t i) { UPDATELUT2(i, 0x5A); }, State.Lut2},
-        {"UPDATEBMP2", [](int16_t i) { UPDATEBMP2(i, 0x5A); }, State.BmpLut2},
-        {"UPDATEXLUT", [](int16_t i) { UPDATEXLUT(i, 0x5A); }, State.Lut + 256},
-        {"UPDATEXBMP", [](int16_t i) { UPDATEXBMP(i, 0x5A); }, State.BmpLut + 256},
-        {"UPDATEXLUT2", [](int16_t i) { UPDATEXLUT2(i, 0x5A); }, State.Lut2 + 256},
-        {"UPDATEXBMP2", [](int16_t i) { UPDATEXBMP2(i, 0x5A); }, State.BmpLut2 + 256},
+        {"SAVEDACTBL", [](int16_t i) { SAVEDACTBL(0, 0, 200, i); }, State.DacBlue, 0, 256},
+        {"SAVEDACTBL24", [](int16_t i) { SAVEDACTBL24(77, 0, 0, i); }, State.DacRed, 0, 256},
+        {"WRITCOLORFLAG", [](int16_t i) { WRITCOLORFLAG(i, 9); }, State.ColorFlags, 0, 256},
+        {"UPDATELUT", [](int16_t i) { UPDATELUT(i, 0x5A); }, State.Lut, 0, 512},
+        {"UPDATEBMP", [](int16_t i) { UPDATEBMP(i, 0x5A); }, State.BmpLut, 0, 512},
+        {"UPDATELUT2", [](int16_t i) { UPDATELUT2(i, 0x5A); }, State.Lut2, 0, 512},
+        {"UPDATEBMP2", [](int16_t i) { UPDATEBMP2(i, 0x5A); }, State.BmpLut2, 0, 512},
+        {"UPDATEXLUT", [](int16_t i) { UPDATEXLUT(i, 0x5A); }, State.Lut, 256, 512},
+        {"UPDATEXBMP", [](int16_t i) { UPDATEXBMP(i, 0x5A); }, State.BmpLut, 256, 512},
+        {"UPDATEXLUT2", [](int16_t i) { UPDATEXLUT2(i, 0x5A); }, State.Lut2, 256, 512},
+        {"UPDATEXBMP2", [](int16_t i) { UPDATEXBMP2(i, 0x5A); }, State.BmpLut2, 256, 512},
     };
-    const int16_t indices[] = {256 + 7, 511, 512, -1, -256, 0x7FFF, INT16_MIN};
+    const int16_t indices[] = {256 + 7, 300, 511, 512, -1, -256, 0x7FFF, INT16_MIN};
     for (const Case& c : cases) {
         for (int16_t index : indices) {
             SCOPED_TRACE(std::string(c.name) + " index " + std::to_string(index));
@@ -192,9 +194,14 @@ TEST_F(ColourTables, IndicesOutsideTheTableAreTakenModulo256) {
             const Tables before = Tables::take();
             c.call(index);
             EXPECT_EQ(1u, Tables::take().differences(before));
-            EXPECT_NE(0, c.table[index & 0xFF]);
+            EXPECT_NE(0, c.table[(c.base + unsigned(index)) % c.entries]);
         }
     }
+    // The X half of the same table, as in one 512-byte table.
+    SetUp();
+    UPDATELUT(300, 0x77);
+    EXPECT_EQ(0x77, State.Lut[256 + 44]);
+    EXPECT_EQ(44, State.Lut[44]);
     SAVEDACTBL24(1, 2, 3, 9);
     WRITCOLORFLAG(9, 5);
     EXPECT_EQ(1, LOADRED(256 + 9));
@@ -366,7 +373,7 @@ TEST_F(ColourTables, ColourLutIndexGoesThroughBothPlainHalves) {
     UPDATEXLUT(3, 90);
     UPDATEXBMP(40, 91);
     EXPECT_EQ(41, GETCOLORLUTIDX(3));
-    EXPECT_EQ(41, GETCOLORLUTIDX(256 + 3));
+    EXPECT_EQ(90, GETCOLORLUTIDX(256 + 3));  // the X entry, then BmpLut's plain 90
     EXPECT_EQ(41, GETCOLORLUTIDX(40));  // 40 maps to itself, then to 41
     EXPECT_EQ(4, GETCOLORLUTIDX(4));
 }

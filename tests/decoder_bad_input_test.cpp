@@ -59,9 +59,9 @@ TEST_F(DecoderBadInput, FileEndingInsideTheDataEndsWithIt) {
     MemoryImage image(4, 4, 0x33);
     describeMemoryOutput(image, 2);
     const int32_t result = decodeBytes(cut, {.minCodeSize = 2, .lineWidth = 2, .imageHeight = 4});
-    // All four bytes were consumed, the last of the block; the empty read
-    // that followed counts as a block.
-    EXPECT_EQ(result, 12288);
+    // All four bytes were consumed; the empty read that followed counts
+    // nothing.
+    EXPECT_EQ(result, 4);
     EXPECT_EQ(State.EndOfData, -1);
     EXPECT_EQ(image.rowCopy(0, 0, 2), (std::vector<uint8_t>{0, 1}));
     EXPECT_EQ(image.rowCopy(1, 0, 2), (std::vector<uint8_t>{1, 0}));
@@ -92,16 +92,16 @@ TEST_F(DecoderBadInput, PrefixChainLongerThanTheStackEndsTheDecode) {
     EXPECT_EQ(State.LzwLength[4095], 0);
 }
 
-TEST_F(DecoderBadInput, CyclesInAnEarlierTableAreBoundedToo) {
-    // A table left over from other data, reached by a stream without a
-    // clear code: OldCode 300 leads into a cycle 300 -> 301 -> 300.
+TEST_F(DecoderBadInput, CyclesInALeftoverTableAreBoundedToo) {
+    // A first code above the roots takes its string from a table left over
+    // from other data: 300 leads into a cycle 300 -> 301 -> 300, which the
+    // code being defined next walks.
     State.LzwPrefix[300] = 301;
     State.LzwPrefix[301] = 300;
-    State.OldCode = 300;
-    std::vector<uint8_t> data = subBlocks(packCodes({7, 0, 5}, 2));
+    std::vector<uint8_t> data = subBlocks(packCodes({300, 258, 0, 257}, 8));
     MemoryImage image(4, 1, 0x33);
     describeMemoryOutput(image, 2);
-    decodeBytes(data, {.minCodeSize = 2, .lineWidth = 2, .imageHeight = 1});
+    decodeBytes(data, {.minCodeSize = 8, .lineWidth = 2, .imageHeight = 1});
     EXPECT_EQ(State.EndOfData, -1);
     EXPECT_EQ(image.rowCopy(0, 0, 2), (std::vector<uint8_t>{0x33, 0x33}));
 }

@@ -15,20 +15,6 @@ namespace {
 using namespace testsupport;
 using rastel::State;
 
-// Raw LZW bytes of a giflib-encoded image, without the sub-block framing.
-std::vector<uint8_t> unframe(const std::vector<uint8_t>& data) {
-    std::vector<uint8_t> raw;
-    for (size_t at = 0; at < data.size() && data[at] != 0; at += data[at] + 1u)
-        raw.insert(raw.end(), data.begin() + long(at) + 1, data.begin() + long(at) + 1 + data[at]);
-    return raw;
-}
-
-// The result when the last consumed byte ends a block: that block is not
-// counted yet.
-int32_t expectedResult(size_t consumed) {
-    return consumed % 12288 == 0 ? int32_t(consumed) - 12288 : int32_t(consumed);
-}
-
 class DecoderBlocks : public ::testing::Test {
 protected:
     void SetUp() override { resetLibrary(); }
@@ -58,7 +44,7 @@ TEST_F(DecoderBlocks, SamePixelsWhereverTheBlockBoundariesFall) {
         MemoryImage image(width, height);
         describeMemoryOutput(image, width);
         int32_t result = decodeBytes(data, {.minCodeSize = 8, .lineWidth = width, .imageHeight = height});
-        EXPECT_EQ(result, expectedResult(data.size() - 1)) << size;
+        EXPECT_EQ(result, int32_t(data.size() - 1)) << size;
         bool same = true;
         for (int r = 0; r < height && same; ++r)
             same = std::equal(pixels.begin() + long(r) * width, pixels.begin() + long(r + 1) * width, image.row(r));
@@ -66,33 +52,69 @@ TEST_F(DecoderBlocks, SamePixelsWhereverTheBlockBoundariesFall) {
     }
 }
 
-TEST_F(DecoderBlocks, EndCodeInTheLastByteOfABlockGivesAResult12288Short) {
-    // 10880 codes of 9 bits are exactly 12240 bytes: 48 full sub-blocks of
-    // 255, 12288 bytes in the file. A clear code every 200 codes keeps the
-    // width at 9 bits.
-    std::vector<int> codes;
+// Coded data of exactly `length` bytes from the first length byte on, its
+// last code in the last byte: at code size 7 every code is one byte while a
+// clear code comes every 100 codes. With `endCode` the last code is the end
+// code and the terminator follows; without it the file ends there.
+struct SizedData {
+    std::vector<uint8_t> file;
     int pixels = 0;
-    for (int group = 0; group < 54; ++group) {
-        codes.push_back(256);
-        for (int i = 0; i < 199; ++i, ++pixels) codes.push_back(i % 256);
-    }
-    codes.push_back(256);
-    for (int i = 0; i < 78; ++i, ++pixels) codes.push_back(i);
-    codes.push_back(257);
-    std::vector<uint8_t> raw = packCodes(codes, 8);
-    ASSERT_EQ(raw.size(), 12240u);
-    std::vector<uint8_t> data = subBlocks(raw);
-    ASSERT_EQ(data.size(), 12289u);
+};
 
-    SETMEMBUFF(0);
-    TempFile file(data);
-    XDISKPARMS(file.handle(), 0);
-    EXPECT_EQ(decode({.minCodeSize = 8, .lineWidth = 1, .imageHeight = 1}), 0);
-    EXPECT_EQ(State.ReadPos, 0);
-    EXPECT_EQ(State.BlockCount, 0);
-    EXPECT_EQ(GETFILELOC(), 0);
-    EXPECT_EQ(State.LineRow, pixels);
-    EXPECT_EQ(file.position(), 12288);  // the terminator was never read
+SizedData sizedData(size_t length, bool endCode) {
+    // Sub-blocks of 255 and one shorter one; a remainder of one byte splits
+    // the last full sub-block in two.
+    std::vector<size_t> sizes(length / 256, 255);
+    const size_t rest = length % 256;
+    if (rest == 1) {
+        sizes.back() = 127;
+        sizes.push_back(128);
+    } else if (rest > 1) {
+        sizes.push_back(rest - 1);
+    }
+    size_t codeCount = length - sizes.size();
+    SizedData d;
+    std::vector<uint8_t> codes;
+    for (size_t i = 0; i < codeCount; ++i) {
+        const bool last = i + 1 == codeCount;
+        if (last && endCode) codes.push_back(129);
+        else if (i % 100 == 0) codes.push_back(128);
+        else codes.push_back(uint8_t(d.pixels++ % 128));
+    }
+    size_t at = 0;
+    for (size_t n : sizes) {
+        d.file.push_back(uint8_t(n));
+        d.file.insert(d.file.end(), codes.begin() + long(at), codes.begin() + long(at + n));
+        at += n;
+    }
+    if (endCode) d.file.insert(d.file.end(), {0, 0x3B});
+    return d;
+}
+
+TEST_F(DecoderBlocks, ByteCountIsExactAtEveryBlockEnd) {
+    struct Case {
+        size_t length;
+        long blocksRead;  // with the end code
+    };
+    const Case cases[] = {{12286, 1}, {12287, 1}, {12288, 1}, {12289, 2}, {24576, 2}};
+    for (const Case& c : cases) {
+        for (bool endCode : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << c.length << (endCode ? " bytes, end code" : " bytes, file cut"));
+            resetLibrary();
+            SizedData d = sizedData(c.length, endCode);
+            ASSERT_EQ(d.file.size(), c.length + (endCode ? 2 : 0));
+            SETMEMBUFF(0);
+            TempFile file(d.file);
+            XDISKPARMS(file.handle(), 0);
+            EXPECT_EQ(decode({.minCodeSize = 7, .lineWidth = 1, .imageHeight = 1}), int32_t(c.length));
+            EXPECT_EQ(GETFILELOC(), int32_t(c.length));
+            EXPECT_EQ(State.LineRow, d.pixels);
+            EXPECT_EQ(State.EndOfData, endCode ? 0 : -1);
+            if (endCode) {
+                EXPECT_EQ(file.position(), std::min(long(d.file.size()), c.blocksRead * 12288));
+            }
+        }
+    }
 }
 
 TEST_F(DecoderBlocks, OneReadPerBlockAndTheCountGoesOnAcrossCalls) {
@@ -110,7 +132,7 @@ TEST_F(DecoderBlocks, OneReadPerBlockAndTheCountGoesOnAcrossCalls) {
     TempFile f(file);
     XDISKPARMS(f.handle(), 0);
     const int32_t first = decode({.minCodeSize = enc.minCodeSize, .lineWidth = 200, .imageHeight = 200});
-    EXPECT_EQ(first, expectedResult(enc.data.size() - 1));
+    EXPECT_EQ(first, int32_t(enc.data.size() - 1));
     EXPECT_EQ(f.position() % 12288, 0);  // whole blocks only
     EXPECT_EQ(f.position(), (first / 12288 + 1) * 12288);
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <rastel/rastel.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -162,39 +163,41 @@ TEST_F(DecoderCodes, MinimumCodeSizeEightAndLongStrings) {
     EXPECT_EQ(image.rowCopy(3000 / width, 0, width), std::vector<uint8_t>(width, 0xEE));
 }
 
-TEST_F(DecoderCodes, StreamWithoutClearCodeContinuesTheLastTable) {
-    // The first stream leaves entries 6..8 and OldCode 8, FirstChar 1.
-    std::vector<uint8_t> first = subBlocks(packCodes({4, 0, 1, 1, 0, 8, 5}, 2));
-    MemoryImage image(8, 2);
-    describeMemoryOutput(image, 6);
-    ASSERT_EQ(decodeBytes(first, {.minCodeSize = 2, .lineWidth = 6, .imageHeight = 1}), int32_t(first.size() - 1));
-    EXPECT_EQ(image.rowCopy(0, 0, 6), (std::vector<uint8_t>{0, 1, 1, 0, 1, 0}));
-    ASSERT_EQ(State.OldCode, 8);
-    ASSERT_EQ(State.FirstChar, 1);
+TEST_F(DecoderCodes, StreamWithoutClearCodeStartsAsAfterOne) {
+    // Each stream follows one that leaves entries 6..8, OldCode 8 and
+    // FirstChar 1, none of which may count: the first code is a pixel and
+    // adds no entry.
+    struct Case {
+        std::vector<int> codes;
+        std::vector<uint8_t> pixels;
+        int nextCode;
+    };
+    const Case cases[] = {
+        {{1, 6, 5}, {1, 1, 1}, 7},                 // 6 is the code being defined: 1 1
+        {{2, 0, 6, 7, 5}, {2, 0, 2, 0, 0, 2}, 9},  // 6 = 2 0, 7 = 0 2
+        {{3, 7, 5}, {3, 3, 3}, 7},                 // 7 above NextCode stands for the code being defined
+        {{4, 3, 6, 5}, {3, 3, 3}, 7},              // with a clear code, the same rule
+        {{5}, {}, 6},                              // an end code first ends at once
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.codes));
+        resetLibrary();
+        MemoryImage image(8, 2, 0xEE);
+        describeMemoryOutput(image, 6);
+        std::vector<uint8_t> first = subBlocks(packCodes({4, 0, 1, 1, 0, 8, 5}, 2));
+        ASSERT_EQ(decodeBytes(first, {.minCodeSize = 2, .lineWidth = 6, .imageHeight = 1}), int32_t(first.size() - 1));
+        ASSERT_EQ(State.OldCode, 8);
+        ASSERT_EQ(State.FirstChar, 1);
 
-    // No clear code: 7 is at or above NextCode 6, so it stands for the old
-    // code's string (1 0) and the old first pixel (1). It defines entry 6 on
-    // top of entry 8, so 6 then stands for 1 0 1 as well.
-    std::vector<uint8_t> second = subBlocks(packCodes({7, 6, 5}, 2));
-    EXPECT_EQ(decodeBytes(second, {.minCodeSize = 2, .topRow = 1, .lineWidth = 6, .imageHeight = 1}),
-              int32_t(second.size() - 1));
-    EXPECT_EQ(image.rowCopy(1, 0, 6), (std::vector<uint8_t>{1, 0, 1, 1, 0, 1}));
-    EXPECT_EQ(State.LzwPrefix[6], 8);
-    EXPECT_EQ(State.LzwSuffix[6], 1);
-    EXPECT_EQ(State.LzwPrefix[7], 7);  // the old code was 7 itself
-    EXPECT_EQ(State.LzwSuffix[7], 1);
-    EXPECT_EQ(State.OldCode, 6);
-    EXPECT_EQ(State.NextCode, 8);
-}
-
-TEST_F(DecoderCodes, StreamWithoutClearCodeUsesTheLastFirstPixel) {
-    // After the first worked example OldCode is 0 and FirstChar 0.
-    MemoryImage image(4, 2);
-    describeMemoryOutput(image, 3);
-    ASSERT_EQ(decodeBytes({0x03, 0x44, 0x02, 0x05, 0x00}, {.minCodeSize = 2, .lineWidth = 2, .imageHeight = 2}), 4);
-    std::vector<uint8_t> data = subBlocks(packCodes({7, 1, 5}, 2));
-    EXPECT_EQ(decodeBytes(data, {.minCodeSize = 2, .lineWidth = 3, .imageHeight = 1}), int32_t(data.size() - 1));
-    EXPECT_EQ(image.rowCopy(0, 0, 3), (std::vector<uint8_t>{0, 0, 1}));
+        const int width = std::max<int>(1, int(c.pixels.size()));
+        describeMemoryOutput(image, width);
+        std::vector<uint8_t> second = subBlocks(packCodes(c.codes, 2));
+        EXPECT_EQ(decodeBytes(second, {.minCodeSize = 2, .topRow = 1, .lineWidth = width, .imageHeight = 1}),
+                  int32_t(second.size() - 1));
+        if (!c.pixels.empty()) EXPECT_EQ(image.rowCopy(1, 0, width), c.pixels);
+        else EXPECT_EQ(image.rowCopy(1, 0, 1), std::vector<uint8_t>{0xEE});
+        EXPECT_EQ(State.NextCode, c.nextCode);
+    }
 }
 
 TEST_F(DecoderCodes, CodeFarAboveNextCodeIsTheCodeBeingDefined) {

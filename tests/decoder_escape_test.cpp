@@ -119,16 +119,18 @@ TEST_F(DecoderEscape, PressedWhileTheDecodeWaitsForData) {
     EXPECT_EQ(image.rowCopy(39, 0, 8), std::vector<uint8_t>(8, 0x33));
 }
 
-TEST_F(DecoderEscape, CheckKeyAnswers999WhileTheKeyStateIsSet) {
+TEST_F(DecoderEscape, CheckKeyAnswers999OnlyWhileTheKeyIsDown) {
     EXPECT_NE(CHKESCKEY(), 999);
     Win16PressKey(VK_ESCAPE);
     EXPECT_EQ(CHKESCKEY(), 999);
     EXPECT_EQ(State.KeyState[VK_ESCAPE] & 0x80, 0x80);
     Win16ReleaseKey(VK_ESCAPE);
-    EXPECT_EQ(CHKESCKEY(), 999);  // toggled by the press
+    EXPECT_NE(CHKESCKEY(), 999);  // the toggle bit, set by the press, does not count
+    EXPECT_EQ(State.KeyState[VK_ESCAPE], 0x01);
     Win16PressKey(VK_ESCAPE);
+    EXPECT_EQ(CHKESCKEY(), 999);
     Win16ReleaseKey(VK_ESCAPE);
-    EXPECT_NE(CHKESCKEY(), 999);  // toggled back
+    EXPECT_NE(CHKESCKEY(), 999);
     EXPECT_EQ(State.KeyState[VK_ESCAPE], 0);
 }
 

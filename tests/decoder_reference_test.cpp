@@ -1,8 +1,8 @@
 // The decoder against a plain transcription of the decoding rules: pixel by
 // pixel, byte by byte, one stack push per pixel. On valid and damaged
 // streams alike both must leave the same pixels, PixelBuffer, code table,
-// bit input and byte count, also for a stream that continues the table of
-// the one before.
+// bit input and byte count, also for streams without a clear code and for
+// two calls in a row.
 #include <gtest/gtest.h>
 #include <rastel/rastel.h>
 
@@ -37,47 +37,49 @@ struct Model {
     int rows = 0;
     std::vector<uint8_t> image;  // rows * width, top row first
 
-    int p = 0;  // position in readBuffer
+    int p = 0;             // position in readBuffer
+    int blocksThisCall = 0;
 
-    void blockRead() {
+    // False when the read delivered nothing; after a block of this call the
+    // count then stays at that block's end.
+    bool blockRead() {
+        const int before = blocksThisCall++ ? readLen : 0;
         ++blockCount;
         size_t n = std::min<size_t>(12288, file.size() - filePos);
         std::memcpy(readBuffer, file.data() + filePos, n);
         filePos += n;
-        readLen = int(n);
-        readPos = 0;
-    }
-    bool dataByte(uint8_t& b) {
-        if (p == 0) blockRead();
-        if (readLen == 0) {  // nothing delivered: the data has ended
-            endOfData = -1;
-            readPos = 0;
+        if (n == 0 && before) {
+            --blockCount;
+            readPos = before;
             return false;
         }
+        readLen = int(n);
+        readPos = 0;
+        return n != 0;
+    }
+    // ReadPos counts the bytes consumed in the block, up to ReadLen.
+    void consume() {
+        readPos = ++p;
+        if (p == readLen) p = 0;
+    }
+    bool ended() {
+        endOfData = -1;
+        return false;
+    }
+    bool dataByte(uint8_t& b) {
+        if (p == 0 && !blockRead()) return ended();
         if (subBlockLeft == 0) {
             if (readBuffer[p] == 0) {
-                endOfData = -1;
                 readPos = p;
-                return false;
+                return ended();
             }
             subBlockLeft = readBuffer[p];
-            ++p;
-            if (p == readLen) p = 0;
-            readPos = p;
-            if (p == 0) {
-                blockRead();
-                if (readLen == 0) {
-                    endOfData = -1;
-                    readPos = 0;
-                    return false;
-                }
-            }
+            consume();
+            if (p == 0 && !blockRead()) return ended();
         }
         b = readBuffer[p];
-        ++p;
+        consume();
         --subBlockLeft;
-        if (p == readLen) p = 0;
-        readPos = p;
         return true;
     }
     bool fetch(int& code) {
@@ -130,11 +132,22 @@ struct Model {
         endOfData = 0;
         bitCount = 0;
         bitBuffer = 0;
+        blocksThisCall = 0;
         init(minCodeSize);
         uint8_t stack[4096];
+        // The first code is taken as the first after a clear code.
+        bool first = true;
         for (;;) {
             int code;
             if (!fetch(code) || code == endCode) break;
+            if (first && code != clearCode) {
+                first = false;
+                oldCode = code;
+                firstChar = uint8_t(code);
+                putPixel(firstChar);
+                continue;
+            }
+            first = false;
             if (code == clearCode) {
                 init(minCodeSize);
                 if (!fetch(code)) break;
@@ -318,7 +331,8 @@ TEST_F(DecoderReference, DamagedStreams) {
 
 TEST_F(DecoderReference, LongChainsThroughAnEarlierTable) {
     // The first stream builds long strings; the second, at a smaller code
-    // size and without clear codes, walks that table by other rules.
+    // size and without clear codes, starts its own table, and its damaged
+    // codes may still reach what is left of the first one's.
     std::vector<int> codes{256, 0};
     for (int c = 258; c < 4000; ++c) codes.push_back(c);
     std::vector<uint8_t> file = subBlocks(packCodes(codes, 8));

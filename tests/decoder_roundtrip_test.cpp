@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <rastel/rastel.h>
 
+#include <gif_lib.h>
+#include <unistd.h>
+
 #include <random>
 #include <vector>
 
@@ -54,7 +57,7 @@ void roundTrip(int width, int height, int colours, bool interlaced, Content cont
     const int32_t result = decode({.minCodeSize = enc.minCodeSize, .lineWidth = width, .imageHeight = height,
                                    .interlaced = interlaced});
     const size_t consumed = frames[0].terminator - frames[0].dataOffset;
-    EXPECT_EQ(result, consumed % 12288 == 0 ? int32_t(consumed) - 12288 : int32_t(consumed));
+    EXPECT_EQ(result, int32_t(consumed));
     EXPECT_EQ(rastel::State.LineX, 0);
     int bad = -1;
     for (int r = 0; r < height && bad < 0; ++r)
@@ -92,6 +95,58 @@ TEST_F(DecoderRoundTrip, FilesFarLargerThanOneBlock) {
     roundTrip(1, 3000, 2, true, Content::Random, 98);
     roundTrip(640, 480, 16, true, Content::Random, 97);
     roundTrip(800, 600, 256, false, Content::Runs, 96);
+}
+
+// Several encoders leave out the clear code at the start of the data. A
+// second frame written so must decode as giflib decodes it, whatever the
+// first frame left in the table.
+TEST_F(DecoderRoundTrip, FrameWithoutClearCodeMatchesGiflib) {
+    const int width = 97, height = 41;
+    std::vector<uint8_t> first = makePixels(width, height, 16, Content::Runs, 5);
+    std::vector<uint8_t> second = makePixels(width, height, 16, Content::Random, 6);
+    EncodedImage a = encodeWithGiflib(first, width, height, 16, false);
+    EncodedImage b = encodeWithGiflib(second, width, height, 16, false);
+    ASSERT_FALSE(a.file.empty());
+    ASSERT_FALSE(b.data.empty());
+    ASSERT_EQ(a.file.back(), 0x3B);
+    std::vector<int> codes = unpackCodes(unframe(b.data), b.minCodeSize);
+    ASSERT_EQ(codes.front(), 1 << b.minCodeSize);
+    codes.erase(codes.begin());
+
+    std::vector<uint8_t> file(a.file.begin(), a.file.end() - 1);
+    const uint8_t descriptor[] = {0x2C, 0, 0, 0, 0, uint8_t(width), uint8_t(width >> 8), uint8_t(height),
+                                  uint8_t(height >> 8), 0, uint8_t(b.minCodeSize)};
+    file.insert(file.end(), std::begin(descriptor), std::end(descriptor));
+    std::vector<uint8_t> data = subBlocks(packCodes(codes, b.minCodeSize));
+    file.insert(file.end(), data.begin(), data.end());
+    file.push_back(0x3B);
+    TempFile f(file);
+
+    // The oracle reads it as the encoder meant.
+    int err = 0;
+    GifFileType* gif = DGifOpenFileName(f.path().c_str(), &err);
+    ASSERT_NE(gif, nullptr);
+    ASSERT_EQ(DGifSlurp(gif), GIF_OK);
+    ASSERT_EQ(gif->ImageCount, 2);
+    std::vector<uint8_t> expected(gif->SavedImages[1].RasterBits, gif->SavedImages[1].RasterBits + width * height);
+    DGifCloseFile(gif, &err);
+    ASSERT_EQ(expected, second);
+
+    std::vector<FrameInfo> frames = listFrames(file);
+    ASSERT_EQ(frames.size(), 2u);
+    MemoryImage image(width, height);
+    describeMemoryOutput(image, width);
+    for (const FrameInfo& frame : frames) {
+        ::lseek(f.handle(), long(frame.dataOffset), SEEK_SET);
+        XDISKPARMS(f.handle(), 0);
+        EXPECT_EQ(decode({.minCodeSize = frame.minCodeSize, .lineWidth = width, .imageHeight = height}),
+                  int32_t(frame.terminator - frame.dataOffset));
+    }
+    int bad = -1;
+    for (int r = 0; r < height && bad < 0; ++r)
+        if (!std::equal(expected.begin() + long(r) * width, expected.begin() + long(r + 1) * width, image.row(r)))
+            bad = r;
+    EXPECT_EQ(bad, -1) << "first row that differs";
 }
 
 }  // namespace

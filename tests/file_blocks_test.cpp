@@ -36,15 +36,36 @@ TEST_F(RawBlocks, ReadTakesWhatRemainsAndAlwaysAnswers999) {
     EXPECT_EQ(XREADFILE(9999, 10, buf_), 999);
 }
 
-TEST_F(RawBlocks, ReadIntoTooSmallABufferTransfersNothing) {
+TEST_F(RawBlocks, ReadIntoAShortBufferTakesWhatItHasRoomFor) {
+    // The buffer lies `room` bytes before the end of the block's first
+    // 64 KB tile, so its segment has room for exactly that many.
+    struct Case {
+        uint16_t room, count;
+        size_t left;  // bytes in the file
+        long read;
+    };
+    const Case cases[] = {
+        {10, 20, 100, 10}, {10, 20, 5, 5},     {10, 10, 100, 10}, {100, 20, 100, 20},
+        {100, 200, 50, 50}, {1, 65535, 9, 1}, {10, 0, 100, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "room " << c.room << ", count " << c.count << ", left " << c.left);
+        std::vector<uint8_t> data(c.left);
+        for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i + 1);
+        TempFile file(data);
+        const FarPtr buffer = Win16HugeAdd(buf_, 65536 - c.room);
+        for (int i = 0; i < c.room; ++i) Win16PokeByte(Win16HugeAdd(buffer, i), 0);
+        Win16ResetFaults();
+        EXPECT_EQ(XREADFILE(file.handle(), c.count, buffer), 999);
+        EXPECT_EQ(file.position(), c.read);
+        for (int i = 0; i < c.room; ++i)
+            EXPECT_EQ(Win16PeekByte(Win16HugeAdd(buffer, i)), i < c.read ? data[size_t(i)] : 0) << i;
+        EXPECT_EQ(Win16FaultCount(), 0u);
+    }
+    // A buffer that no segment holds has room for nothing.
     TempFile file(std::vector<uint8_t>(100, 0xAB));
-    Win16ResetFaults();
-    // 10 bytes before the end of the first tile: a 20-byte read would run over.
-    EXPECT_EQ(XREADFILE(file.handle(), 20, Win16HugeAdd(buf_, 65526)), 999);
-    EXPECT_EQ(Win16PeekByte(Win16HugeAdd(buf_, 65526)), 0);
-    EXPECT_EQ(file.position(), 0);
     EXPECT_EQ(XREADFILE(file.handle(), 20, MAKE_FAR(0x1230, 0)), 999);
-    EXPECT_EQ(Win16FaultCount(), 2u);
+    EXPECT_EQ(file.position(), 0);
 }
 
 TEST_F(RawBlocks, WriteAndZeroCountTruncation) {

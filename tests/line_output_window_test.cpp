@@ -191,26 +191,39 @@ TEST_F(LineOutputWindow, Depth4AlternatesLutAndBmpLutByRow) {
     EXPECT_EQ(screen.row(0, 2, 6), (std::vector<Rgb>{red, blue, red, blue, red, blue}));
 }
 
-TEST_F(LineOutputWindow, Depth4WithNoAlignRoundsWidthAndOriginToEven) {
-    TestScreen screen(4, 16, 4, 8);
-    ASSERT_TRUE(screen.ready());
-    MemoryImage image(12, 2, 0);
-    screen.describe(1, 0, 0, 0, 7);
-    describeMemory(image, 3);
-    GETCOLORDEPTH(4);
-    INITVGADIB(8, 1);
-    UPDATELUT(5, 0x99);
-    UPDATEBMP(5, 0x99);
-    decodeBytes(solidLines({5, 5}, 7), {.minCodeSize = 8, .originX = 3, .lineWidth = 7, .imageHeight = 2});
-    EXPECT_EQ(State.BltWidth, 6);
-    EXPECT_EQ(State.OriginX, 2);
-    // The first line went into the memory image at column 3, the second at 2.
-    EXPECT_EQ(image.rowCopy(0, 2, 8), (std::vector<uint8_t>{0, 5, 5, 5, 5, 5, 5, 5}));
-    EXPECT_EQ(image.rowCopy(1, 1, 8), (std::vector<uint8_t>{0, 5, 5, 5, 5, 5, 5, 5}));
-    // Both lines are drawn 6 wide from x 2.
-    const Rgb red = vgaColour(9), black = vgaColour(0);
-    for (int y = 0; y < 2; ++y)
-        EXPECT_EQ(screen.row(1, y, 8), (std::vector<Rgb>{black, red, red, red, red, red, red, black})) << y;
+TEST_F(LineOutputWindow, NoAlignAtAnOddOriginRoundsOnlyWhatIsDrawn) {
+    // Three lines of 7 at column 3. Every line lands at column 3 in the
+    // memory image; on the window depth 4 rounds the column and the width
+    // to even, depth 5 the width only, depth 3 neither.
+    struct Case {
+        int16_t depth;
+        int windowX, windowWidth;
+    };
+    const Case cases[] = {{3, 3, 7}, {4, 2, 6}, {5, 3, 6}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.depth);
+        resetLibrary();
+        TestScreen screen(4, 16, 4, 8);
+        ASSERT_TRUE(screen.ready());
+        MemoryImage image(12, 3, 0);
+        screen.describe(1, 0, 0, 0, 7);
+        describeMemory(image, 3);
+        GETCOLORDEPTH(c.depth);
+        INITVGADIB(8, 1);
+        for (auto* update : {UPDATELUT, UPDATEBMP, UPDATELUT2, UPDATEBMP2, UPDATEXLUT, UPDATEXBMP, UPDATEXLUT2,
+                             UPDATEXBMP2})
+            update(5, 0x99);
+        decodeBytes(solidLines({5, 5, 5}, 7), {.minCodeSize = 8, .originX = 3, .lineWidth = 7, .imageHeight = 3});
+        EXPECT_EQ(State.OriginX, 3);
+        const Rgb red = vgaColour(9), black = vgaColour(0);
+        for (int y = 0; y < 3; ++y) {
+            SCOPED_TRACE(y);
+            EXPECT_EQ(image.rowCopy(y, 2, 9), (std::vector<uint8_t>{0, 5, 5, 5, 5, 5, 5, 5, 0}));
+            std::vector<Rgb> expected(16, black);
+            for (int x = c.windowX; x < c.windowX + c.windowWidth; ++x) expected[size_t(x)] = red;
+            EXPECT_EQ(screen.row(0, y, 16), expected);
+        }
+    }
 }
 
 TEST_F(LineOutputWindow, Depth5DithersByRowAndColumn) {

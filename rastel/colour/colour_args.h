@@ -1,5 +1,5 @@
-// How the colour exports read their 16-bit arguments. Every table they touch
-// has 256 entries (or two halves of 256), so an index is taken modulo 256:
+// How the colour exports read their 16-bit arguments. A palette entry is
+// taken modulo 256 (a look-up table index modulo 512, in lookup_tables.cpp):
 // a bad index can pick the wrong entry but never leave the table.
 #pragma once
 

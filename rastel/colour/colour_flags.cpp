@@ -21,13 +21,15 @@ int16_t READCOLORFLAG(int16_t index) {
     return State.ResultByte;
 }
 
-// An 8-bit count, as the caller expects: all 256 flagged gives 0.
+// Counted in 16 bits, so that all 256 flagged answer 256; ResultByte keeps
+// the count's low byte.
 int16_t XNREDUCEDCOLORS(void) {
-    State.ResultByte = 0;
+    int16_t count = 0;
     for (unsigned i = 0; i < kEntries; ++i) {
-        if (State.ColorFlags[i] != 0) ++State.ResultByte;
+        if (State.ColorFlags[i] != 0) ++count;
     }
-    return State.ResultByte;
+    State.ResultByte = static_cast<std::uint8_t>(count);
+    return count;
 }
 
 }  // extern "C"

@@ -21,5 +21,7 @@ void testEscape() {
 
 extern "C" int16_t CHKESCKEY(void) {
     GetKeyboardState(rastel::State.KeyState);
-    return rastel::State.KeyState[VK_ESCAPE] ? 999 : 0;
+    // The down bit only: the toggle bit flips at every press and would keep
+    // answering 999 after one press and release.
+    return (rastel::State.KeyState[VK_ESCAPE] & 0x80) ? 999 : 0;
 }

@@ -2,6 +2,7 @@
 // and drive space: each a DOS call with the viewer's handles.
 #include <rastel/rastel.h>
 #include <win16/dos.h>
+#include <win16/memory.h>
 
 #include "rastel/engine_state.h"
 
@@ -18,12 +19,27 @@ int32_t driveBytes(uint16_t drive, bool total) {
     return static_cast<int32_t>(perCluster * (total ? answer.totalClusters : answer.freeClusters));
 }
 
+// How many of count bytes from buffer on lie inside its segment.
+uint16_t coveredBytes(FarPtr buffer, uint16_t count) {
+    if (Win16Covers(buffer, count)) return count;
+    uint32_t covered = 0, refused = count;
+    while (refused - covered > 1) {
+        const uint32_t mid = (covered + refused) / 2;
+        if (Win16Covers(buffer, mid)) covered = mid;
+        else refused = mid;
+    }
+    return static_cast<uint16_t>(covered);
+}
+
 }  // namespace
 
 extern "C" {
 
 int16_t XREADFILE(uint16_t handle, uint16_t count, RastelFarPtr buffer) {
-    (void)DosRead(handle, buffer, count);
+    // DOS stores only the bytes it reads: a buffer shorter than the count
+    // takes what it has room for, and the file moves on by as much.
+    const uint16_t room = coveredBytes(buffer, count);
+    if (room != 0) (void)DosRead(handle, buffer, room);
     return kDone;
 }
 

@@ -14,7 +14,9 @@ namespace rastel {
 
 namespace {
 
-std::int16_t windowX() { return static_cast<std::int16_t>(State.OriginX + State.WinOriginX); }
+std::int16_t windowX(std::uint16_t originX = State.OriginX) {
+    return static_cast<std::int16_t>(originX + State.WinOriginX);
+}
 std::int16_t windowY() { return static_cast<std::int16_t>(State.LineRow + State.WinOriginY); }
 
 }  // namespace
@@ -39,6 +41,7 @@ void outputLineDib() {
         const std::uint8_t* bits = State.PixelBuffer;
         std::uint32_t capacity = kPixelBufferSize;
         bool draw = true;
+        std::uint16_t originX = State.OriginX;
         if (depth >= 16) {
             expandLineBgr24(State.LinePixels & 0xFFFF);
             bits = State.TgaBuffer;
@@ -56,9 +59,11 @@ void outputLineDib() {
             draw = table != nullptr;
         } else if (depth < 5) {
             const unsigned q = State.LineRow & 1;
+            // Under NoAlign the window column is rounded to even, not the
+            // origin: every line keeps its column in the memory image.
             if (State.NoAlign) {
                 State.BltWidth &= 0x7FFE;
-                State.OriginX &= 0x7FFE;
+                originX &= 0x7FFE;
             }
             const std::uint8_t* table = lookupTable(q, 256);
             if (table) packLine4(table, State.BltWidth);
@@ -66,7 +71,7 @@ void outputLineDib() {
         } else {
             draw = false;  // 6, 7 and 9 to 15 have no line format
         }
-        if (draw) drawDibLine(bits, capacity, windowX(), windowY(), State.BltWidth);
+        if (draw) drawDibLine(bits, capacity, windowX(originX), windowY(), State.BltWidth);
     }
     testEscape();
 }

@@ -106,6 +106,8 @@ private:
     std::uint32_t fastRun();
     bool stitch(const std::uint8_t*& c, const std::uint8_t*& l, std::uint64_t& b, std::uint32_t& nb);
     bool step(std::uint32_t code);
+    bool firstCode(std::uint32_t code);
+    bool begin();
     bool lineFull();
     bool endOfData();
     bool slowByte(std::uint32_t& byte);
@@ -298,10 +300,20 @@ bool Decoder::slowByte(std::uint32_t& byte) {
     subLeft -= static_cast<std::uint32_t>(cur - winStart);
     for (;;) {
         if (cur == blockEnd) {
+            const std::uint16_t before = static_cast<std::uint16_t>(blockEnd - buf);
             readBlock();
             cur = buf;
             blockEnd = buf + State.ReadLen;
-            if (cur == blockEnd) return endOfData();
+            if (cur == blockEnd) {
+                // A read that delivered nothing after a block of this call
+                // leaves the count at that block's end: the file ended there.
+                if (before != 0) {
+                    State.BlockCount = static_cast<std::int16_t>(State.BlockCount - 1);
+                    State.ReadLen = before;
+                    cur = blockEnd = buf + before;
+                }
+                return endOfData();
+            }
         }
         if (subLeft == 0) {
             const std::uint32_t len = *cur;
@@ -378,12 +390,7 @@ bool Decoder::step(std::uint32_t code) {
             codeSize = minCodeSize + 1;
             mask = CodeMasks[codeSize - 1];
             if (!fetchCode(code)) return false;
-            oldCode = code;
-            prevLen = code < clear ? 1 : 0;
-            firstChar = code & 0xFF;
-            *out = static_cast<std::uint8_t>(firstChar);
-            if (++out >= lineEnd) return lineFull();
-            return true;
+            return firstCode(code);
         }
         if (code >= nextCode && prevLen != 0) {
             // The code being defined: the old string and its first pixel.
@@ -437,6 +444,25 @@ bool Decoder::step(std::uint32_t code) {
     return true;
 }
 
+// The first code after a clear code: its pixel, and no new entry.
+bool Decoder::firstCode(std::uint32_t code) {
+    oldCode = code;
+    prevLen = code < clear ? 1 : 0;
+    firstChar = code & 0xFF;
+    *out = static_cast<std::uint8_t>(firstChar);
+    if (++out >= lineEnd) return lineFull();
+    return true;
+}
+
+// The first code of the data starts the table afresh, whether or not the
+// encoder wrote a clear code before it: nothing of an earlier call counts.
+bool Decoder::begin() {
+    std::uint32_t code;
+    if (!fetchCode(code) || code == endCode) return false;
+    if (code == clear) return step(code);
+    return firstCode(code);
+}
+
 void Decoder::run() {
     // Roots are table entries of one pixel; the clear and end codes are
     // marked unsound and so reach the checks for them.
@@ -446,26 +472,19 @@ void Decoder::run() {
     }
     State.LzwLength[clear] = 0;
     State.LzwLength[endCode] = 0;
-    // A sound old string's first pixel is FirstChar; a stream that does not
-    // begin with a clear code may have them disagree.
-    prevLen = oldCode < clear && firstChar == oldCode ? 1 : 0;
-
-    for (;;) {
+    bool going = begin();
+    while (going) {
         std::uint32_t code = fastRun();
         if (code == kLineFull) {
-            if (!lineFull()) break;
-            continue;
+            going = lineFull();
+        } else if (code != kRunEnded) {
+            going = step(code);
+        } else {
+            // The last bytes of a run, up to the next one, code by code.
+            do {
+                going = fetchCode(code) && step(code);
+            } while (going && lim - cur < 8);
         }
-        if (code != kRunEnded) {
-            if (!step(code)) break;
-            continue;
-        }
-        // The last bytes of a run, up to the next one, code by code.
-        bool going = true;
-        do {
-            going = fetchCode(code) && step(code);
-        } while (going && lim - cur < 8);
-        if (!going) break;
     }
     finish();
 }
@@ -494,9 +513,9 @@ void Decoder::finish() {
     const std::uint32_t x = static_cast<std::uint32_t>(out - line);
     std::memcpy(State.PixelBuffer, line, x);
 
-    std::uint32_t pos = static_cast<std::uint32_t>(cur - buf);
-    if (cur == blockEnd) pos = 0;  // the block's last byte was consumed
-    State.ReadPos = static_cast<std::int16_t>(pos);
+    // A block whose last byte was consumed counts whole (ReadPos = ReadLen),
+    // so that the byte count is exact at a block's end too.
+    State.ReadPos = static_cast<std::int16_t>(cur - buf);
     State.SubBlockLeft = static_cast<std::uint16_t>(subLeft - static_cast<std::uint32_t>(cur - winStart));
     State.BitBuffer = static_cast<std::uint32_t>(bits);
     State.BitCount = static_cast<std::uint16_t>(nbits);

@@ -25,13 +25,24 @@ inline std::vector<uint8_t> subBlocks(const std::vector<uint8_t>& data, size_t s
     return out;
 }
 
+// The data bytes of sub-blocks, without their framing, up to the terminator.
+inline std::vector<uint8_t> unframe(const std::vector<uint8_t>& data) {
+    std::vector<uint8_t> raw;
+    for (size_t at = 0; at < data.size() && data[at] != 0; at += data[at] + 1u)
+        raw.insert(raw.end(), data.begin() + long(at) + 1,
+                   data.begin() + long(std::min(data.size(), at + 1 + data[at])));
+    return raw;
+}
+
 // Codes packed least significant bit first, each as wide as a GIF decoder
-// reads it at that point: minCodeSize + 1 bits after a clear code, one bit
-// more once the next free code reaches the current limit, at most 12.
+// reads it at that point: minCodeSize + 1 bits at the start and after a
+// clear code, one bit more once the next free code reaches the current
+// limit, at most 12. The first code of the data, like the first after a
+// clear code, adds no table entry.
 inline std::vector<uint8_t> packCodes(const std::vector<int>& codes, int minCodeSize) {
     const int clear = 1 << minCodeSize;
     int size = minCodeSize + 1, next = clear + 2;
-    bool afterClear = false;
+    bool afterClear = true;
     uint64_t acc = 0;
     int have = 0;
     std::vector<uint8_t> out;
@@ -55,6 +66,39 @@ inline std::vector<uint8_t> packCodes(const std::vector<int>& codes, int minCode
     }
     if (have > 0) out.push_back(static_cast<uint8_t>(acc));
     return out;
+}
+
+// The codes of packed data read back by the same width rules, up to and
+// including the end code.
+inline std::vector<int> unpackCodes(const std::vector<uint8_t>& raw, int minCodeSize) {
+    const int clear = 1 << minCodeSize;
+    int size = minCodeSize + 1, next = clear + 2;
+    bool afterClear = true;
+    uint64_t acc = 0;
+    int have = 0;
+    size_t at = 0;
+    std::vector<int> codes;
+    for (;;) {
+        while (have < size && at < raw.size()) {
+            acc |= uint64_t(raw[at++]) << have;
+            have += 8;
+        }
+        if (have < size) return codes;
+        const int code = int(acc & ((1u << size) - 1));
+        acc >>= size;
+        have -= size;
+        codes.push_back(code);
+        if (code == clear + 1) return codes;
+        if (code == clear) {
+            size = minCodeSize + 1;
+            next = clear + 2;
+            afterClear = true;
+            continue;
+        }
+        if (!afterClear && next < 4096) ++next;
+        afterClear = false;
+        if (next >= (1 << size) && size < 12) ++size;
+    }
 }
 
 // One image encoded by giflib; `data` runs from the first sub-block length

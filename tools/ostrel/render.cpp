@@ -13,8 +13,6 @@
 namespace ostrel {
 namespace {
 
-constexpr std::int32_t BlockBytes = 12288;  // the decoder's file block
-
 bool isEmpty(const GifFrame& f) { return f.width == 0 || f.height == 0; }
 
 bool hasScreen(const GifFile& gif) { return gif.screenWidth > 0 && gif.screenHeight > 0; }
@@ -68,16 +66,15 @@ public:
             lineBitmap = s_.lineBitmap();
             lineDC = s_.lineDC();
         }
-        // The column offset travels in the image pointer and the window
-        // origin rather than in the decoder's origin: with noAlign set the
-        // 16-colour output rounds that origin down to even for later lines,
-        // which would shift them in the memory image. noAlign keeps every
-        // line's full width in the memory image.
-        XSETWINPARMS(1, lineBitmap, s_.dc(), lineDC, static_cast<std::int16_t>(f.height),
-                     static_cast<std::int16_t>(f.left), 0, 0, f.width);
+        // noAlign keeps every line's full width in the memory image. At
+        // depth 4 it also draws window lines from the even column at or left
+        // of the frame's; the window origin puts an odd column back.
+        const std::int16_t oddColumn = colours_.depth() == 4 ? static_cast<std::int16_t>(f.left & 1) : 0;
+        XSETWINPARMS(1, lineBitmap, s_.dc(), lineDC, static_cast<std::int16_t>(f.height), oddColumn, 0, 0,
+                     f.width);
         SETSCREENPARMS(static_cast<std::int16_t>(s_.stride()), static_cast<std::int16_t>(canvas_.height));
         SETMEMBUFF(3);
-        PASSMEMDIBPTR(Win16HugeAdd(s_.dib(), f.left));
+        PASSMEMDIBPTR(s_.dib());
         SETMEMADDRSQZBUFF(GETMEMADDRSQZBUFF());
         SETMEMADDRTGABUFF(GETMEMADDRTGABUFF());
         if (f.transparentIndex) {
@@ -92,7 +89,8 @@ public:
             return;
         }
         XDISKPARMS(static_cast<std::uint16_t>(fd), 0);
-        std::int32_t used = XDECOMPRESS(0, f.minCodeSize, 0, static_cast<std::int16_t>(f.top),
+        std::int32_t used = XDECOMPRESS(0, f.minCodeSize, static_cast<std::int16_t>(f.left),
+                                        static_cast<std::int16_t>(f.top),
                                         static_cast<std::int16_t>(f.width),
                                         static_cast<std::int16_t>(f.height), f.interlaced ? 1 : 0);
 
@@ -109,7 +107,7 @@ public:
                              ", which cannot be decoded");
         } else if (f.dataTruncated) {
             damage.push_back("image data of " + frameName(k) + " is truncated");
-        } else if (!usedAll(used, f.dataLength)) {
+        } else if (used < 0 || static_cast<std::uint64_t>(used) != f.dataLength) {
             damage.push_back("image data of " + frameName(k) + " is damaged: the decoder used " +
                              std::to_string(std::max<std::int32_t>(used, 0)) + " of " +
                              std::to_string(f.dataLength) + " bytes");
@@ -117,14 +115,6 @@ public:
     }
 
 private:
-    // The count is blocks × 12288 plus the place in the current block; when
-    // the last byte used ended a block, that block is not yet counted.
-    static bool usedAll(std::int32_t used, std::uint64_t length) {
-        if (used < 0) return false;
-        auto u = static_cast<std::uint64_t>(used);
-        return u == length || (u % BlockBytes == 0 && u + BlockBytes == length);
-    }
-
     Session& s_;
     ColourSetup& colours_;
     Extent canvas_;

@@ -1,0 +1,92 @@
+// One table look-up per destination pixel. When the map was made at the
+// pixel size in use its entries are byte offsets already; otherwise each is
+// turned back into a column first.
+#include "rastel/geometry/column_resample.h"
+
+#include <cstring>
+
+#include "rastel/engine_state.h"
+
+namespace rastel {
+
+std::uint32_t columnMapFactorFor(std::uint16_t depth) {
+    if (depth <= 8) return 1;
+    if (depth < 24) return 2;
+    return depth == 24 ? 3 : 0;
+}
+
+unsigned devicePixelBits(std::uint16_t depth) {
+    if (depth <= 5) return 4;
+    if (depth <= 8) return 8;
+    return depth < 24 ? 16 : 24;
+}
+
+namespace {
+
+std::uint32_t factor() { return State.ColumnMapFactor ? State.ColumnMapFactor : 1; }
+
+// Byte offsets straight from the map: entries are multiples of the pixel size.
+template <unsigned Bytes>
+void copyByOffsets(const std::uint16_t* map, std::uint32_t count, const std::uint8_t* src, std::uint8_t* dst) {
+    const std::uint32_t base = map[0];
+    if constexpr (Bytes == 1) {
+        for (std::uint32_t j = 0; j < count; ++j) dst[j] = src[map[j] - base];
+    } else if constexpr (Bytes == 2) {
+        for (std::uint32_t j = 0; j < count; ++j) std::memcpy(dst + 2 * j, src + (map[j] - base), 2);
+    } else {
+        // Four bytes a pixel, the fourth overwritten by the next pixel; the
+        // last takes three, so nothing after the piece changes.
+        std::uint32_t j = 0;
+        for (; j + 1 < count; ++j) std::memcpy(dst + 3 * j, src + (map[j] - base), 4);
+        if (j < count) std::memcpy(dst + 3 * j, src + (map[j] - base), 3);
+    }
+}
+
+void copyByColumns(unsigned bytes, const Piece& p, const std::uint8_t* src, std::uint8_t* dst) {
+    for (std::uint32_t j = 0; j < p.count; ++j)
+        std::memcpy(dst + bytes * j, src + bytes * (mappedColumn(p.first + j) - p.column), bytes);
+}
+
+void copyNibbles(const Piece& p, const std::uint8_t* src, unsigned phase, std::uint8_t* dst) {
+    std::memset(dst, 0, (p.count + 1) / 2);
+    for (std::uint32_t j = 0; j < p.count; ++j) {
+        const std::uint32_t q = phase + mappedColumn(p.first + j) - p.column;
+        const std::uint8_t v = (q & 1) ? (src[q >> 1] & 0x0F) : (src[q >> 1] >> 4);
+        dst[j >> 1] |= (j & 1) ? v : static_cast<std::uint8_t>(v << 4);
+    }
+}
+
+}  // namespace
+
+std::uint32_t columnMapWidth() { return State.ColumnMapWidth; }
+
+std::uint32_t mappedColumn(std::uint32_t i) { return State.ColumnMap[i] / factor(); }
+
+Piece nextPiece(std::uint32_t first, std::uint32_t limit, std::uint32_t columnCap) {
+    Piece p;
+    p.first = first;
+    p.column = mappedColumn(first);
+    // The columns a run spans grow with its length: find the longest that fits.
+    std::uint32_t lo = 1, hi = limit;
+    while (lo < hi) {
+        const std::uint32_t mid = lo + (hi - lo + 1) / 2;
+        if (mappedColumn(first + mid - 1) - p.column < columnCap) lo = mid;
+        else hi = mid - 1;
+    }
+    p.count = lo;
+    p.columns = mappedColumn(first + lo - 1) - p.column + 1;
+    return p;
+}
+
+void resamplePiece(unsigned bits, const Piece& p, const std::uint8_t* src, unsigned phase, std::uint8_t* dst) {
+    if (p.count == 0) return;
+    if (bits == 4) return copyNibbles(p, src, phase, dst);
+    const unsigned bytes = bits / 8;
+    const std::uint16_t* map = State.ColumnMap + p.first;
+    if (factor() != bytes) return copyByColumns(bytes, p, src, dst);
+    if (bytes == 1) copyByOffsets<1>(map, p.count, src, dst);
+    else if (bytes == 2) copyByOffsets<2>(map, p.count, src, dst);
+    else copyByOffsets<3>(map, p.count, src, dst);
+}
+
+}  // namespace rastel

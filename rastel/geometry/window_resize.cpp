@@ -1,0 +1,144 @@
+// XRESIZE: a band of destination rows drawn through the two maps, each
+// source row taken from a device context or a raw file of device rows.
+#include <rastel/rastel.h>
+#include <win16/dos.h>
+#include <win16/gdi.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "rastel/engine_state.h"
+#include "rastel/geometry/column_resample.h"
+
+using rastel::State;
+
+namespace rastel {
+namespace {
+
+constexpr std::uint16_t kFromDeviceContext = 0;
+constexpr std::uint16_t kFromFile = 0xFFFF;
+
+struct Strip {
+    HDC rowDC;
+    HBITMAP rowBitmap;
+    HFILE file;
+    unsigned bits;
+    std::uint32_t firstColumn;  // s0: the source column of the strip's pixel 0
+    std::uint32_t sourceCap;    // source columns PixelBuffer holds
+    std::uint32_t outputCap;    // destination pixels the TGA buffer holds
+};
+
+// Bytes from the start of the raw file to source column `column` of row s,
+// or -1 when no seek can reach it. At 4 bits a row holds two pixels a byte.
+std::int64_t fileOffset(const Strip& strip, std::uint32_t row, std::uint32_t column) {
+    std::uint64_t stride, at;
+    switch (strip.bits) {
+    case 4:
+        stride = (std::uint64_t{State.LinePixels} + 1) / 2;
+        at = column / 2;
+        break;
+    case 8: stride = State.LinePixels; at = column; break;
+    case 16: stride = State.LinePixels2; at = 2ull * column; break;
+    default: stride = State.LinePixels3; at = 3ull * column; break;
+    }
+    const std::uint64_t offset = stride * row + at;
+    return offset > 0x7FFFFFFF ? -1 : static_cast<std::int64_t>(offset);
+}
+
+// Source columns [column, column + count) of row s into PixelBuffer. A row
+// outside the source bitmap, a failed seek or a short read leave what
+// PixelBuffer held, as does any source mode but the two known ones.
+void fetch(const Strip& strip, std::uint16_t row, std::uint32_t column, std::uint32_t count) {
+    if (State.MemBuffMode == kFromDeviceContext) {
+        const std::uint32_t bytes = pixelBytes(strip.bits, count);
+        // The row bitmap still holds the last drawn row; start it from the
+        // last fetched strip so that columns the blit cannot reach keep it.
+        (void)SetBitmapBits(strip.rowBitmap, bytes, State.PixelBuffer);
+        (void)BitBlt(strip.rowDC, 0, 0, static_cast<std::int16_t>(count), 1, State.LineDC,
+                     static_cast<std::int16_t>(column), static_cast<std::int16_t>(row), State.BltRop);
+        (void)GetBitmapBits(strip.rowBitmap, static_cast<std::int32_t>(bytes), State.PixelBuffer);
+    } else if (State.MemBuffMode == kFromFile) {
+        const std::int64_t offset = fileOffset(strip, row, column);
+        if (offset < 0 || _llseek(strip.file, static_cast<std::int32_t>(offset), 0) != offset) return;
+        const std::uint32_t phase = strip.bits == 4 ? column & 1 : 0;
+        (void)_lread(strip.file, bufferAddresses().PixelBuffer,
+                     static_cast<std::uint16_t>(pixelBytes(strip.bits, count, phase)));
+    }
+}
+
+// Sets the resampled piece into the row bitmap and blits it to the window.
+void put(const Strip& strip, const Piece& piece, std::int16_t x, std::int16_t y) {
+    (void)SetBitmapBits(strip.rowBitmap, pixelBytes(strip.bits, piece.count), State.TgaBuffer);
+    (void)BitBlt(State.WindowDC, x, y, static_cast<std::int16_t>(piece.count), 1, strip.rowDC, 0, 0,
+                 State.BltRop);
+}
+
+// Fetches and resamples one piece of source row s.
+void resampleRow(const Strip& strip, const Piece& piece, std::uint16_t row) {
+    const std::uint32_t column = strip.firstColumn + piece.column;
+    fetch(strip, row, column, piece.columns);
+    const unsigned phase = strip.bits == 4 && State.MemBuffMode == kFromFile ? column & 1 : 0;
+    resamplePiece(strip.bits, piece, State.PixelBuffer, phase, State.TgaBuffer);
+}
+
+}  // namespace
+}  // namespace rastel
+
+extern "C" {
+
+int16_t XRESIZE(uint16_t hdcRow, uint16_t hbmRow, int16_t firstColumn, int16_t endColumn, int16_t firstRow,
+                int16_t lastRow, int16_t xDest, int16_t yDest, int16_t hFile) {
+    using namespace rastel;
+    // Only the map's own entries are used: columns before 0 and rows
+    // outside the row map are left out, the rest stay where they belong.
+    const std::int32_t mapWidth = static_cast<std::int32_t>(columnMapWidth());
+    const std::int32_t c0 = std::max<std::int32_t>(firstColumn, 0);
+    const std::int32_t c1 = std::min<std::int32_t>(endColumn, mapWidth);
+    const std::int32_t r0 = std::max<std::int32_t>(firstRow, 0);
+    const std::int32_t r1 = std::min<std::int32_t>(lastRow, State.RowMapHeight);
+    if (c1 <= c0 || r1 < r0) return 0;
+
+    Strip strip;
+    strip.rowDC = hdcRow;
+    strip.rowBitmap = hbmRow;
+    strip.file = hFile;
+    strip.bits = devicePixelBits(State.ColorDepth);
+    strip.firstColumn = mappedColumn(static_cast<std::uint32_t>(c0));
+    // At 24 bits the resampler reads one byte past a piece's columns.
+    strip.sourceCap = strip.bits == 4 ? 2 * (kPixelBufferSize - 1) : (kPixelBufferSize - 1) / (strip.bits / 8);
+    strip.outputCap = strip.bits == 4 ? 2 * kTgaBufferSize : kTgaBufferSize / (strip.bits / 8);
+    const std::uint32_t n = static_cast<std::uint32_t>(c1 - c0);
+    const std::int16_t x = static_cast<std::int16_t>(xDest + (c0 - firstColumn));
+
+    // The strip is mapped from entry 0: its pixel i shows source column
+    // s0 + ColumnMap[i]. Without a source to fetch from, only the piece
+    // that PixelBuffer holds can be drawn.
+    const bool fetches = State.MemBuffMode == 0 || State.MemBuffMode == 0xFFFF;
+    const Piece head = nextPiece(0, std::min(n, strip.outputCap), strip.sourceCap);
+    const bool single = head.count == n || !fetches;
+    // Source row s is RowMap[r] + 1 at one and three bytes a pixel.
+    const std::uint16_t rowOffset = strip.bits == 16 ? 0 : 1;
+
+    std::int32_t previous = -1;
+    for (std::int32_t r = r0; r <= r1; ++r) {
+        const std::int16_t y = static_cast<std::int16_t>(yDest + (r - firstRow));
+        const std::uint16_t s = static_cast<std::uint16_t>(State.RowMap[r] + rowOffset);
+        if (single) {
+            // A row that repeats the last one is only blitted again.
+            if (s != previous) resampleRow(strip, head, s);
+            put(strip, head, x, y);
+        } else {
+            // Too wide for the buffers: piece by piece, each fetched anew.
+            for (std::uint32_t first = 0; first < n;) {
+                const Piece p = nextPiece(first, std::min(n - first, strip.outputCap), strip.sourceCap);
+                resampleRow(strip, p, s);
+                put(strip, p, static_cast<std::int16_t>(x + first), y);
+                first += p.count;
+            }
+        }
+        previous = s;
+    }
+    return 0;
+}
+
+}  // extern "C"
