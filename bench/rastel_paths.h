@@ -45,6 +45,7 @@ public:
 
     bool create(std::uint16_t width, std::uint16_t height);
     HDC dc() const { return dc_; }
+    std::uint16_t display() const { return display_; }
     bool fill(Rgb colour) const;
     // The window's pixels as RGB, top row first.
     bool snapshot(std::vector<std::uint8_t>& rgb) const;

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the benchmarks optimized (build/bench-release) and runs them: the
 # decoder with the arguments given (GIF files and Google Benchmark options,
-# by default every GIF in ../shared/bench), then the row operations.
+# by default every GIF in ../shared/bench); the same decode onto a window
+# with the display shown on the desktop and without (on a virtual desktop
+# when DISPLAY is not set); then the row operations.
 #   bash scripts/bench.sh
 #   bash scripts/bench.sh my.gif --benchmark_repetitions=5
 set -euo pipefail
@@ -9,12 +11,21 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/install-deps.sh"
 build="$root/build/bench-release"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DOSTREL_BENCH=ON -DOSTREL_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target decode_bench adjust_bench
+cmake --build "$build" -j"$(nproc)" --target decode_bench screen_bench adjust_bench
 echo "== GIF decoder =="
 "$build/bin/decode_bench" "$@"
 
+echo
+echo "== decode with the display shown on the desktop, and without =="
+if [ -n "${DISPLAY:-}" ]; then
+  "$build/bin/screen_bench" "$@"
+else
+  xvfb-run -a -s "-screen 0 6144x1536x24" "$build/bin/screen_bench" "$@"
+fi
+
 # The row operations over a 4000 x 3000 picture: through the exports, as
 # plain loops, and by Pillow.
+echo
 echo "== row operations =="
 times=$(mktemp)
 trap 'rm -f "$times"' EXIT

@@ -4,7 +4,8 @@
 set -euo pipefail
 packages=(cmake g++ make binutils python3 pkg-config
           libgtest-dev libgmock-dev libgif-dev libpng-dev libbenchmark-dev
-          clang libclang-rt-14-dev python3-pil)
+          clang libclang-rt-14-dev python3-pil
+          libx11-dev xvfb xdotool imagemagick)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -5,6 +5,7 @@
 
 #include "gdi/objects.h"
 #include "gdi/pixels.h"
+#include "screen_pace.h"
 
 using namespace win16::gdi;
 
@@ -55,11 +56,7 @@ Rgb pixelColour(const Display& d, uint32_t v) {
     }
 }
 
-}  // namespace
-
-extern "C" {
-
-uint16_t Win16CreateDisplay(int16_t bitsPerPixel, int16_t width, int16_t height) {
+uint16_t newDisplay(int16_t bitsPerPixel, int16_t width, int16_t height) {
     if (bitsPerPixel != 4 && bitsPerPixel != 8 && bitsPerPixel != 16 && bitsPerPixel != 24) return 0;
     if (width <= 0 || height <= 0) return 0;
     const uint64_t stride = ddbRowBytes(width, bitsPerPixel);
@@ -92,7 +89,18 @@ uint16_t Win16CreateDisplay(int16_t bitsPerPixel, int16_t width, int16_t height)
     return handles().add(Kind::Display, d);
 }
 
+}  // namespace
+
+extern "C" {
+
+uint16_t Win16CreateDisplay(int16_t bitsPerPixel, int16_t width, int16_t height) {
+    const uint16_t display = newDisplay(bitsPerPixel, width, height);
+    if (display != 0) win16::screen::displayCreated(display);
+    return display;
+}
+
 void Win16DestroyDisplay(uint16_t display) {
+    win16::screen::displayGoing(display);  // the desktop window takes its last picture first
     std::lock_guard<std::mutex> hold(gdiLock());
     HandleTable& t = handles();
     if (t.get<Display>(display) == nullptr) return;
@@ -180,6 +188,7 @@ int Win16SnapshotWindow(HWND wnd, uint8_t* rgb, uint32_t capacity) {
 }
 
 int Win16FillWindow(HWND wnd, uint8_t red, uint8_t green, uint8_t blue) {
+    const DrawPacer pace;
     std::lock_guard<std::mutex> hold(gdiLock());
     HandleTable& t = handles();
     Window* w = t.get<Window>(wnd);
@@ -192,6 +201,7 @@ int Win16FillWindow(HWND wnd, uint8_t red, uint8_t green, uint8_t blue) {
         uint8_t* row = d->pixels.data() + static_cast<size_t>(y) * d->stride;
         for (int32_t x = vis.left; x < vis.right; ++x) writePixel(row, x, d->bpp, v);
     }
+    noteDrawn(*d, vis.top, vis.bottom);
     return 1;
 }
 

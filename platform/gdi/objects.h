@@ -53,6 +53,11 @@ struct Display final : Object {
     } lastTable;
 
     uint32_t drawCalls = 0;      // drawing calls that reached one of its windows
+
+    // One byte a row, set when the row is drawn on, cleared when a host
+    // takes the row (Win16TakeDisplayRows); empty while nobody follows the
+    // display's changes.
+    std::vector<uint8_t> changedRows;
 };
 
 struct Window final : Object {
@@ -136,6 +141,23 @@ DeviceContext* contextOf(uint16_t hdc);
 uint32_t devicePixel(Display& d, uint8_t r, uint8_t g, uint8_t b);
 // Brings the nearest-colour search up to date with the display's colours.
 void refreshNearest(Display& d);
+
+// Records that buffer rows [top, bottom) of a display were drawn on (the
+// caller has clipped them to the display). Call it under the GDI lock from
+// every call that draws on a window; a DrawPacer declared before the lock
+// then paces the call once the lock is released.
+void noteDrawn(Display& d, int32_t top, int32_t bottom);
+
+// Declared before a drawing call takes the GDI lock: when the call drew on a
+// display shown on the desktop, its destructor (run after the lock is
+// released) holds the caller to the screen's pace.
+class DrawPacer {
+public:
+    DrawPacer() = default;
+    DrawPacer(const DrawPacer&) = delete;
+    DrawPacer& operator=(const DrawPacer&) = delete;
+    ~DrawPacer();
+};
 
 // Releases a device context: deselects its bitmap and palette, frees it.
 void freeContext(uint16_t hdc);

@@ -83,6 +83,14 @@ Command parseView(const std::vector<std::string>& args) {
             if (missing) return usageError("--packing needs a value");
             c.view.packing = packingNamed(value);
             if (!c.view.packing) return usageError("unknown packing \"" + value + "\" (565, 655 or 664)");
+        } else if (arg == "--show") {
+            c.view.show = true;
+        } else if (optionValue(args, i, "--pace", value, missing)) {
+            long long rate = 0;
+            if (missing) return usageError("--pace needs a value");
+            if (!parseNumber(value, rate) || rate < 1 || rate > 1000000)
+                return usageError("bad pace \"" + value + "\" (1 to 1000000 lines a second)");
+            c.view.linesPerSecond = static_cast<std::uint32_t>(rate);
         } else if (arg.size() > 1 && arg[0] == '-') {
             return usageError("unknown option \"" + arg + "\"");
         } else if (haveFile) {
@@ -93,6 +101,7 @@ Command parseView(const std::vector<std::string>& args) {
         }
     }
     if (!haveFile) return usageError("view needs a FILE");
+    if (c.view.linesPerSecond != 0 && !c.view.show) return usageError("--pace needs --show");
     if (c.view.windowPng && c.view.memoryBmp && *c.view.windowPng == *c.view.memoryBmp)
         return usageError("--window and --memory name the same file");
     return c;
@@ -146,7 +155,7 @@ Command parseCommandLine(const std::vector<std::string>& args) {
 
 std::string usageText() {
     return std::string("usage: ostrel view FILE [--depth D] [--window OUT.png] [--memory OUT.bmp] [--frame N]\n"
-           "                   [--packing 565|655|664]\n"
+           "                   [--show [--pace N]] [--packing 565|655|664]\n"
            "       ostrel info FILE\n") +
            adjustUsageLines() +
            "       ostrel COMMAND --help\n";
@@ -154,7 +163,7 @@ std::string usageText() {
 
 std::string viewHelp() {
     return "usage: ostrel view FILE [--depth D] [--window OUT.png] [--memory OUT.bmp] [--frame N]\n"
-           "                   [--packing 565|655|664]\n"
+           "                   [--show [--pace N]] [--packing 565|655|664]\n"
            "\n"
            "Shows a GIF image the way the viewer does: it reads the file's headers and\n"
            "colour tables, prepares the colours for the display colour mode, and has the\n"
@@ -176,6 +185,10 @@ std::string viewHelp() {
            "  --frame N         decode frames 0 to N in order onto the same memory image and\n"
            "                    window (default 0); transparent pixels of a frame keep what\n"
            "                    earlier frames drew. Disposal methods are not applied.\n"
+           "  --show            show the window on the desktop (X11, the DISPLAY variable) as\n"
+           "                    the lines are decoded, and keep it open until a key is pressed\n"
+           "                    in it or it is closed; Escape during the decode stops it\n"
+           "  --pace N          with --show: draw at most N lines a second, to watch the decode\n"
            "  --packing P       a 16-bit Targa file's words are packed 565, 655 or 664\n"
            "                    (red, green, blue from the top bit) rather than 5-5-5\n"
            "  --help            show this help\n"
@@ -192,7 +205,8 @@ std::string viewHelp() {
            "\n"
            "Exit status: 0 the image was shown whole; 1 the file cannot be read or shown\n"
            "whole (a message on stderr says why; when the image data of a frame is damaged\n"
-           "or truncated, what was decoded is still written); 2 a usage error.\n";
+           "or truncated, or the decode was stopped by Escape, what was decoded is still\n"
+           "written); 2 a usage error.\n";
 }
 
 std::string infoHelp() {

@@ -55,7 +55,8 @@ public:
     Canvas& canvas() { return painter_; }
 
     // One frame through the library; adds to `damage` what went wrong.
-    void decodeFrame(int fd, const GifFile& gif, std::size_t k, std::vector<std::string>& damage) {
+    void decodeFrame(int fd, const GifFile& gif, std::size_t k, Picture& picture) {
+        std::vector<std::string>& damage = picture.damage;
         const GifFrame& f = gif.frames[k];
         if (!isVisible(gif, f)) return;  // no pixels to show
         colours_.load(frameColours(gif, f), f.width, backgroundIndex(gif));
@@ -102,6 +103,7 @@ public:
 
         if (used == -1) {
             damage.push_back("decoding of " + frameName(k) + " was stopped by Escape");
+            picture.stoppedByEscape = true;
         } else if (f.minCodeSize < 2 || f.minCodeSize > 8) {
             damage.push_back(frameName(k) + " has LZW code size " + std::to_string(f.minCodeSize) +
                              ", which cannot be decoded");
@@ -162,7 +164,7 @@ std::string checkRenderable(const GifFile& gif, const RenderOptions& options) {
     return {};
 }
 
-RenderOutcome renderGif(int fd, const GifFile& gif, const RenderOptions& options) {
+RenderOutcome renderGif(int fd, const GifFile& gif, const RenderOptions& options, const DisplayReady& displayReady) {
     RenderOutcome outcome;
     outcome.error = checkRenderable(gif, options);
     if (!outcome.error.empty()) return outcome;
@@ -186,8 +188,10 @@ RenderOutcome renderGif(int fd, const GifFile& gif, const RenderOptions& options
     renderer.canvas().fill(colours.storedValue(backgroundIndex(gif)));
     renderer.canvas().repaint(0, 0, canvas.width, canvas.height, 0);
 
+    if (displayReady) displayReady(session.display());
     Picture picture;
-    for (std::size_t k = 0; k <= options.lastFrame; ++k) renderer.decodeFrame(fd, gif, k, picture.damage);
+    for (std::size_t k = 0; k <= options.lastFrame && !picture.stoppedByEscape; ++k)
+        renderer.decodeFrame(fd, gif, k, picture);
     renderer.canvas().writeHead();
 
     outcome.error = renderer.canvas().takePicture(shown, picture);

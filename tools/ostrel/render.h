@@ -6,6 +6,7 @@
 #include "gif_file.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,11 +24,16 @@ struct RenderOptions {
     std::size_t lastFrame = 0; // frames 0 to lastFrame are decoded in order
 };
 
+// Called with the stand-in display once it shows the background, before the
+// first frame is decoded (to show it on the desktop).
+using DisplayReady = std::function<void(std::uint16_t display)>;
+
 struct Picture {
     std::uint32_t width = 0, height = 0;       // the logical screen
     std::vector<std::uint8_t> windowRgb;       // the window's pixels, top row first
     std::vector<std::uint8_t> memoryImage;     // packed 256-colour bitmap
     std::vector<std::string> damage;           // frames whose data did not decode whole
+    bool stoppedByEscape = false;              // no frame after the one stopped was decoded
 };
 
 struct RenderOutcome {
@@ -40,6 +46,7 @@ std::string checkRenderable(const GifFile& gif, const RenderOptions& options);
 
 // `fd` is the open GIF file (a DOS handle of the stand-in), `gif` its
 // structure as read from the same bytes.
-RenderOutcome renderGif(int fd, const GifFile& gif, const RenderOptions& options);
+RenderOutcome renderGif(int fd, const GifFile& gif, const RenderOptions& options,
+                        const DisplayReady& displayReady = {});
 
 }  // namespace ostrel

@@ -7,6 +7,7 @@
 #include "output_file.h"
 #include "png_writer.h"
 #include "render.h"
+#include "show_window.h"
 
 #include <cerrno>
 #include <cstring>
@@ -101,7 +102,10 @@ int runView(const ViewRequest& request, std::ostream& out, std::ostream& err) {
     RenderOptions options;
     options.depth = request.depth;
     options.lastFrame = request.frame;
-    RenderOutcome outcome = renderGif(file.fd, *parsed.file, options);
+    ShownWindow shown;
+    if (request.show && !shown.open(request.file, err)) return 1;
+    RenderOutcome outcome = renderGif(file.fd, *parsed.file, options,
+                                      request.show ? ShownWindow::showing(request.linesPerSecond) : DisplayReady{});
     if (!outcome.picture) {
         say(err, request.file, outcome.error);
         return 1;
@@ -139,6 +143,7 @@ int runView(const ViewRequest& request, std::ostream& out, std::ostream& err) {
     out << " at depth " << request.depth << '\n';
     if (wroteWindow) out << "window: " << *request.windowPng << '\n';
     if (wroteMemory) out << "memory image: " << *request.memoryBmp << '\n';
+    if (request.show) return shown.finish(status, picture.stoppedByEscape, out);
     return status;
 }
 

@@ -4,6 +4,7 @@
 #include "pixel_packing.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -17,6 +18,8 @@ struct ViewRequest {
     std::optional<std::string> windowPng;
     std::optional<std::string> memoryBmp;
     std::optional<Packing> packing;  // of a 16-bit Targa file's words
+    bool show = false;              // --show: in a window on the desktop
+    std::uint32_t linesPerSecond = 0;  // --pace: 0 unpaced
 };
 
 // Exit status: 0 done, 1 the file could not be shown whole (a message on

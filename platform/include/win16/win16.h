@@ -6,6 +6,7 @@
 #include "gdi.h"
 #include "keyboard.h"
 #include "memory.h"
+#include "screen.h"
 #include "types.h"
 
 #endif

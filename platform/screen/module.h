@@ -1,0 +1,37 @@
+// The screen module's face towards libwin16.so: libwin16_screen.so exports
+// win16ScreenModule(), which hands out this table. Only the stand-in's loader
+// (screen_loader.cpp) calls it; every call may block until the module's own
+// thread has done the work.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace win16::screen {
+
+constexpr uint32_t kModuleVersion = 1;
+
+struct Module {
+    uint32_t version;  // kModuleVersion
+    // Connects to the desktop; false with a one-line reason in `problem`.
+    bool (*connect)(const char* title, char* problem, size_t problemSize);
+    // Follows the display from now on, the window sized to it.
+    bool (*show)(uint16_t display);
+    // Brings the window up to date and waits until the desktop has drawn it.
+    void (*flush)();
+    // Takes the display's last picture and stops following it; the window
+    // keeps showing that picture.
+    void (*release)(uint16_t display);
+    // As Win16WaitScreenKey.
+    int (*waitKey)(int32_t timeoutMs);
+    // True once the user has closed the window.
+    bool (*closed)();
+    // Closes the window and the connection.
+    void (*disconnect)();
+};
+
+}  // namespace win16::screen
+
+extern "C" {
+using Win16ScreenModuleEntry = const win16::screen::Module* (*)();
+}

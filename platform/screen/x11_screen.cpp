@@ -1,0 +1,487 @@
+// The desktop screen on X11 (Xlib): one window that mirrors one stand-in
+// display, and the keys pressed in it.
+//
+// One thread of the module's own owns the connection to the X server: it
+// takes the rows drawn on the display since its last look, a few at a time
+// so that drawing calls never wait long for the GDI lock, turns them into
+// the desktop's pixels, sends them, and feeds key presses and releases to
+// the stand-in's keyboard. It looks at most fifty times a second, so a
+// decode pays for little more than one copy of each row it draws. Host
+// calls hand their work to that thread and wait for it.
+#include <win16/keyboard.h>
+#include <win16/screen.h>
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <bitset>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "screen/key_codes.h"
+#include "screen/module.h"
+#include "screen/row_painter.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kRefreshPeriod = std::chrono::milliseconds(20);
+constexpr auto kMapWait = std::chrono::seconds(2);
+// Rows copied under one hold of the GDI lock: about 32 KB.
+constexpr int32_t kBytesPerTake = 32 * 1024;
+
+int ignoreXError(::Display*, XErrorEvent*) { return 0; }
+
+int lostDesktop(::Display*) {
+    std::fflush(nullptr);
+    static const char text[] = "win16 screen: the connection to the desktop was lost\n";
+    (void)!write(2, text, sizeof text - 1);
+    _exit(1);
+}
+
+class Screen {
+public:
+    bool connect(const char* title, std::string& problem);
+    bool show(uint16_t display);
+    void flush() { call([this] { bringUpToDate(); }); }
+    void release(uint16_t display);
+    int waitKey(int32_t timeoutMs);
+    bool closed() const { return closed_.load(std::memory_order_acquire); }
+    void disconnect();
+
+private:
+    // --- on the screen thread ---
+    void run();
+    void handle(XEvent& event);
+    void keyEvent(const XKeyEvent& key, bool down);
+    void releaseHeldKeys();
+    void userClosed(bool windowLeft);
+    bool makeWindow(int32_t width, int32_t height);
+    void refresh();
+    void putRows(int32_t top, int32_t bottom);
+    void bringUpToDate();
+    void dropDisplay();
+
+    // Runs `job` on the screen thread and waits for it.
+    void call(std::function<void()> job);
+    void wake() const;
+
+    ::Display* x_ = nullptr;
+    int eventFd_ = -1;
+    std::thread thread_;
+    std::string title_;
+
+    // Jobs from host threads, and what waiters look at.
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::deque<std::function<void()>> jobs_;
+    uint64_t jobsDone_ = 0, jobsQueued_ = 0;
+    bool stop_ = false;     // asked to end
+    bool running_ = false;  // the thread takes jobs
+    uint64_t keyPresses_ = 0;
+    int lastKey_ = 0;
+    std::atomic<bool> closed_{false};
+
+    // Owned by the screen thread.
+    Window window_ = 0;
+    Atom deleteWindow_ = 0;
+    GC gc_ = nullptr;
+    XImage* image_ = nullptr;
+    bool mapped_ = false;
+    win16::screen::RowPainter painter_;
+    uint16_t display_ = 0;
+    WIN16_DISPLAY_LAYOUT layout_{};
+    bool colourKnown_ = false;
+    std::vector<uint8_t> copy_, changedRows_;
+    std::vector<uint32_t> line_;
+    std::bitset<256> held_;
+    Clock::time_point nextRefresh_{};
+};
+
+bool Screen::connect(const char* title, std::string& problem) {
+    if (x_ != nullptr) return true;
+    const char* name = std::getenv("DISPLAY");
+    if (name == nullptr || *name == '\0') {
+        problem = "no desktop to show the window on (DISPLAY is not set)";
+        return false;
+    }
+    x_ = XOpenDisplay(name);
+    if (x_ == nullptr) {
+        problem = std::string("no desktop to show the window on (cannot open the X display \"") + name + "\")";
+        return false;
+    }
+    Visual* visual = DefaultVisual(x_, DefaultScreen(x_));
+    if (visual->c_class != TrueColor || DefaultDepth(x_, DefaultScreen(x_)) < 15) {
+        XCloseDisplay(x_);
+        x_ = nullptr;
+        problem = std::string("the desktop \"") + name + "\" shows no true colour";
+        return false;
+    }
+    painter_.setMasks(visual->red_mask, visual->green_mask, visual->blue_mask);
+    XSetErrorHandler(ignoreXError);
+    XSetIOErrorHandler(lostDesktop);
+    Bool detectable = False;
+    XkbSetDetectableAutoRepeat(x_, True, &detectable);  // a held key repeats presses only
+    eventFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (eventFd_ < 0) {
+        XCloseDisplay(x_);
+        x_ = nullptr;
+        problem = "cannot start the screen's thread";
+        return false;
+    }
+    title_ = title;
+    closed_.store(false, std::memory_order_release);
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        stop_ = false;
+        running_ = true;
+    }
+    thread_ = std::thread([this] { run(); });
+    return true;
+}
+
+void Screen::disconnect() {
+    if (x_ == nullptr) return;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        stop_ = true;
+    }
+    wake();
+    thread_.join();
+    close(eventFd_);
+    eventFd_ = -1;
+    x_ = nullptr;
+}
+
+void Screen::wake() const {
+    const uint64_t one = 1;
+    (void)!write(eventFd_, &one, sizeof one);
+}
+
+void Screen::call(std::function<void()> job) {
+    std::unique_lock<std::mutex> hold(lock_);
+    if (!running_) return;
+    jobs_.push_back(std::move(job));
+    const uint64_t mine = ++jobsQueued_;
+    wake();
+    changed_.wait(hold, [&] { return jobsDone_ >= mine || !running_; });
+}
+
+bool Screen::show(uint16_t display) {
+    bool shown = false;
+    call([&] {
+        if (closed()) return;
+        WIN16_DISPLAY_LAYOUT layout;
+        if (!Win16DisplayLayout(display, &layout) || !makeWindow(layout.width, layout.height)) return;
+        dropDisplay();
+        layout_ = layout;
+        display_ = display;
+        colourKnown_ = false;
+        copy_.assign(static_cast<size_t>(layout.stride) * static_cast<size_t>(layout.height), 0);
+        changedRows_.assign(static_cast<size_t>(layout.height), 0);
+        line_.assign(static_cast<size_t>(layout.width), 0);
+        Win16TrackDisplay(display, 1);  // every row counts as drawn on: the first look takes them all
+        nextRefresh_ = Clock::now();
+        shown = true;
+    });
+    return shown;
+}
+
+void Screen::release(uint16_t display) {
+    call([&] {
+        if (display != display_) return;
+        bringUpToDate();
+        dropDisplay();
+    });
+}
+
+int Screen::waitKey(int32_t timeoutMs) {
+    std::unique_lock<std::mutex> hold(lock_);
+    const uint64_t before = keyPresses_;
+    auto done = [&] { return keyPresses_ != before || closed() || !running_; };
+    if (timeoutMs < 0)
+        changed_.wait(hold, done);
+    else if (!changed_.wait_for(hold, std::chrono::milliseconds(timeoutMs), done))
+        return 0;
+    if (keyPresses_ != before) return lastKey_;
+    return -1;
+}
+
+// --- the screen thread ---
+
+void Screen::run() {
+    for (;;) {
+        // The wake-up is taken before the jobs, so none queued after it is missed.
+        uint64_t counter = 0;
+        (void)!read(eventFd_, &counter, sizeof counter);
+        std::deque<std::function<void()>> jobs;
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            if (stop_) break;
+            jobs.swap(jobs_);
+        }
+        for (auto& job : jobs) {
+            job();
+            std::lock_guard<std::mutex> hold(lock_);
+            ++jobsDone_;
+            changed_.notify_all();
+        }
+        while (XPending(x_) > 0) {
+            XEvent event;
+            XNextEvent(x_, &event);
+            handle(event);
+        }
+        if (display_ != 0 && Clock::now() >= nextRefresh_) {
+            refresh();
+            nextRefresh_ = Clock::now() + kRefreshPeriod;
+        }
+        XFlush(x_);
+
+        int timeout = -1;
+        if (display_ != 0) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(nextRefresh_ - Clock::now()).count();
+            timeout = static_cast<int>(std::clamp<long long>(left, 0, 1000));
+        }
+        pollfd fds[2] = {{ConnectionNumber(x_), POLLIN, 0}, {eventFd_, POLLIN, 0}};
+        poll(fds, 2, timeout);
+    }
+    dropDisplay();
+    releaseHeldKeys();
+    if (image_ != nullptr) XDestroyImage(image_);
+    image_ = nullptr;
+    if (gc_ != nullptr) XFreeGC(x_, gc_);
+    gc_ = nullptr;
+    if (window_ != 0) XDestroyWindow(x_, window_);
+    window_ = 0;
+    XCloseDisplay(x_);
+    std::lock_guard<std::mutex> hold(lock_);
+    running_ = false;  // jobs still queued are dropped; their callers stop waiting
+    jobs_.clear();
+    changed_.notify_all();
+}
+
+void Screen::handle(XEvent& event) {
+    switch (event.type) {
+        case KeyPress: keyEvent(event.xkey, true); break;
+        case KeyRelease: keyEvent(event.xkey, false); break;
+        case FocusOut: releaseHeldKeys(); break;
+        case MapNotify:
+            if (event.xmap.window == window_) mapped_ = true;
+            break;
+        case Expose:
+            if (image_ != nullptr && event.xexpose.window == window_)
+                XPutImage(x_, window_, gc_, image_, event.xexpose.x, event.xexpose.y, event.xexpose.x,
+                          event.xexpose.y, static_cast<unsigned>(event.xexpose.width),
+                          static_cast<unsigned>(event.xexpose.height));
+            break;
+        case ClientMessage:
+            if (event.xclient.window == window_ && static_cast<Atom>(event.xclient.data.l[0]) == deleteWindow_)
+                userClosed(true);
+            break;
+        case DestroyNotify:  // destroyed by another client: closed all the same
+            if (event.xdestroywindow.window == window_) userClosed(false);
+            break;
+        default: break;
+    }
+}
+
+void Screen::keyEvent(const XKeyEvent& key, bool down) {
+    XKeyEvent copy = key;
+    const uint8_t vk = win16::screen::virtualKey(XLookupKeysym(&copy, 0));
+    if (vk == 0) return;
+    if (!down) {
+        Win16ReleaseKey(vk);
+        held_.reset(vk);
+        return;
+    }
+    Win16PressKey(vk);
+    held_.set(vk);
+    std::lock_guard<std::mutex> hold(lock_);
+    ++keyPresses_;
+    lastKey_ = vk;
+    changed_.notify_all();
+}
+
+// Keys let go of outside the window would otherwise stay down.
+void Screen::releaseHeldKeys() {
+    for (int vk = 0; vk < 256; ++vk)
+        if (held_.test(static_cast<size_t>(vk))) Win16ReleaseKey(static_cast<uint8_t>(vk));
+    held_.reset();
+}
+
+void Screen::userClosed(bool windowLeft) {
+    dropDisplay();
+    releaseHeldKeys();
+    if (windowLeft) XDestroyWindow(x_, window_);
+    window_ = 0;
+    mapped_ = false;
+    closed_.store(true, std::memory_order_release);
+    std::lock_guard<std::mutex> hold(lock_);
+    changed_.notify_all();
+}
+
+bool Screen::makeWindow(int32_t width, int32_t height) {
+    if (width <= 0 || height <= 0) return false;
+    const int screen = DefaultScreen(x_);
+    if (window_ == 0) {
+        window_ = XCreateSimpleWindow(x_, RootWindow(x_, screen), 0, 0, static_cast<unsigned>(width),
+                                      static_cast<unsigned>(height), 0, BlackPixel(x_, screen),
+                                      BlackPixel(x_, screen));
+        XSelectInput(x_, window_, KeyPressMask | KeyReleaseMask | ExposureMask | StructureNotifyMask |
+                                      FocusChangeMask);
+        deleteWindow_ = XInternAtom(x_, "WM_DELETE_WINDOW", False);
+        XSetWMProtocols(x_, window_, &deleteWindow_, 1);
+        XStoreName(x_, window_, title_.c_str());
+        XClassHint hint{const_cast<char*>(title_.c_str()), const_cast<char*>("Win16Screen")};
+        XSetClassHint(x_, window_, &hint);
+        gc_ = XCreateGC(x_, window_, 0, nullptr);
+    } else if (image_ == nullptr || image_->width != width || image_->height != height) {
+        XResizeWindow(x_, window_, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    }
+    // The window keeps the display's size.
+    XSizeHints size{};
+    size.flags = PMinSize | PMaxSize;
+    size.min_width = size.max_width = width;
+    size.min_height = size.max_height = height;
+    XSetWMNormalHints(x_, window_, &size);
+
+    if (image_ == nullptr || image_->width != width || image_->height != height) {
+        if (image_ != nullptr) XDestroyImage(image_);
+        image_ = XCreateImage(x_, DefaultVisual(x_, screen), static_cast<unsigned>(DefaultDepth(x_, screen)),
+                              ZPixmap, 0, nullptr, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                              32, 0);
+        if (image_ == nullptr) return false;
+        image_->data = static_cast<char*>(std::calloc(static_cast<size_t>(image_->bytes_per_line),
+                                                      static_cast<size_t>(height)));
+        if (image_->data == nullptr) {
+            XDestroyImage(image_);
+            image_ = nullptr;
+            return false;
+        }
+    }
+    if (!mapped_) XMapWindow(x_, window_);
+    return true;
+}
+
+void Screen::refresh() {
+    WIN16_DISPLAY_LAYOUT now;
+    if (display_ == 0 || image_ == nullptr || !Win16DisplayLayout(display_, &now)) return;
+    const int32_t height = layout_.height;
+    bool all = false;
+    if (!colourKnown_ || now.colourVersion != layout_.colourVersion) {
+        RGBQUAD colours[256];
+        if (layout_.bitsPerPixel <= 8 && Win16DisplayColours(display_, colours))
+            painter_.setColours(colours, layout_.bitsPerPixel == 4 ? 16 : 256);
+        layout_.colourVersion = now.colourVersion;
+        all = colourKnown_;  // new colours change every pixel already copied
+        colourKnown_ = true;
+    }
+    const int32_t perTake = std::max<int32_t>(1, kBytesPerTake / std::max<int32_t>(layout_.stride, 1));
+    for (int32_t y = 0; y >= 0 && y < height;)
+        y = Win16TakeDisplayRows(display_, y, perTake, copy_.data(), static_cast<uint32_t>(copy_.size()),
+                                 changedRows_.data());
+    if (all) std::fill(changedRows_.begin(), changedRows_.end(), 1);
+
+    for (int32_t y = 0; y < height;) {
+        if (!changedRows_[static_cast<size_t>(y)]) {
+            ++y;
+            continue;
+        }
+        int32_t end = y;
+        while (end < height && changedRows_[static_cast<size_t>(end)]) changedRows_[static_cast<size_t>(end++)] = 0;
+        putRows(y, end);
+        y = end;
+    }
+}
+
+void Screen::putRows(int32_t top, int32_t bottom) {
+    const int32_t width = std::min<int32_t>(layout_.width, image_->width);
+    bottom = std::min<int32_t>(bottom, image_->height);
+    const bool direct = image_->bits_per_pixel == 32 && image_->byte_order == LSBFirst;
+    for (int32_t y = top; y < bottom; ++y) {
+        const uint8_t* row = copy_.data() + static_cast<size_t>(y) * static_cast<size_t>(layout_.stride);
+        painter_.paint(row, layout_.bitsPerPixel, width, line_.data());
+        if (direct) {
+            std::memcpy(image_->data + static_cast<size_t>(y) * static_cast<size_t>(image_->bytes_per_line),
+                        line_.data(), static_cast<size_t>(width) * 4);
+        } else {
+            for (int32_t x = 0; x < width; ++x) XPutPixel(image_, x, y, line_[static_cast<size_t>(x)]);
+        }
+    }
+    if (top < bottom && window_ != 0)
+        XPutImage(x_, window_, gc_, image_, 0, top, 0, top, static_cast<unsigned>(width),
+                  static_cast<unsigned>(bottom - top));
+}
+
+void Screen::bringUpToDate() {
+    refresh();
+    if (window_ == 0 || image_ == nullptr) return;
+    // What is drawn before the window is on the desktop is lost: wait for it.
+    const auto giveUp = Clock::now() + kMapWait;
+    while (window_ != 0 && !mapped_ && Clock::now() < giveUp) {
+        XEvent event;
+        if (XPending(x_) > 0) {
+            XNextEvent(x_, &event);
+            handle(event);
+            continue;
+        }
+        pollfd fd{ConnectionNumber(x_), POLLIN, 0};
+        poll(&fd, 1, 50);
+    }
+    if (window_ == 0) return;  // closed meanwhile
+    XPutImage(x_, window_, gc_, image_, 0, 0, 0, 0, static_cast<unsigned>(image_->width),
+              static_cast<unsigned>(image_->height));
+    XSync(x_, False);
+}
+
+void Screen::dropDisplay() {
+    if (display_ == 0) return;
+    Win16TrackDisplay(display_, 0);
+    display_ = 0;
+}
+
+Screen& screen() {
+    static Screen s;
+    return s;
+}
+
+}  // namespace
+
+namespace {
+
+bool moduleConnect(const char* title, char* problem, size_t size) {
+    std::string why;
+    if (screen().connect(title, why)) return true;
+    std::snprintf(problem, size, "%s", why.c_str());
+    return false;
+}
+bool moduleShow(uint16_t display) { return screen().show(display); }
+void moduleFlush() { screen().flush(); }
+void moduleRelease(uint16_t display) { screen().release(display); }
+int moduleWaitKey(int32_t timeoutMs) { return screen().waitKey(timeoutMs); }
+bool moduleClosed() { return screen().closed(); }
+void moduleDisconnect() { screen().disconnect(); }
+
+const win16::screen::Module kModule = {win16::screen::kModuleVersion, moduleConnect, moduleShow, moduleFlush,
+                                       moduleRelease, moduleWaitKey, moduleClosed, moduleDisconnect};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const win16::screen::Module* win16ScreenModule() {
+    return &kModule;
+}
