@@ -204,10 +204,13 @@ class Adjust(unittest.TestCase):
             for packing in ("555", "565", "655", "664"):
                 with self.subTest(name=name, packing=packing):
                     args = [] if packing == "555" else ["--packing", packing]
-                    rc, out, err = run("view", self.path(name), *args, "--window", self.path("v.png"))
+                    rc, out, err = run("view", self.path(name), *args, "--window", self.path("v.png"),
+                                       "--memory", self.path("m.bmp"))
                     self.assertEqual((rc, err), (0, ""))
                     expected = [[word_colour(words[y * w + x], packing) for x in range(w)] for y in range(h)]
                     self.assertEqual(self.shown("v.png"), expected)
+                    # The bitmap the viewer holds: the words repacked to 5-5-5.
+                    self.assertEqual(self.shown("m.bmp"), expected)
                     if packing == "555":
                         with Image.open(self.path(name)) as im:
                             self.assertEqual(self.shown("v.png"), rows_of(im))
