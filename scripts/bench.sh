@@ -3,7 +3,8 @@
 # decoder with the arguments given (GIF files and Google Benchmark options,
 # by default every GIF in ../shared/bench); the same decode onto a window
 # with the display shown on the desktop and without (on a virtual desktop
-# when DISPLAY is not set); then the row operations.
+# when DISPLAY is not set); the window path on every display colour mode;
+# then the row operations.
 #   bash scripts/bench.sh
 #   bash scripts/bench.sh my.gif --benchmark_repetitions=5
 set -euo pipefail
@@ -11,7 +12,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/install-deps.sh"
 build="$root/build/bench-release"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DOSTREL_BENCH=ON -DOSTREL_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target decode_bench screen_bench adjust_bench
+cmake --build "$build" -j"$(nproc)" --target decode_bench screen_bench display_bench adjust_bench
 echo "== GIF decoder =="
 "$build/bin/decode_bench" "$@"
 
@@ -22,6 +23,10 @@ if [ -n "${DISPLAY:-}" ]; then
 else
   xvfb-run -a -s "-screen 0 6144x1536x24" "$build/bin/screen_bench" "$@"
 fi
+
+echo
+echo "== the window path on every display colour mode (display_bench) =="
+"$build/bin/display_bench" "$@"
 
 # The row operations over a 4000 x 3000 picture: through the exports, as
 # plain loops, and by Pillow.

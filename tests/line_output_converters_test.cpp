@@ -4,6 +4,7 @@
 #include <rastel/rastel.h>
 
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "rastel/core/line_converters.h"
@@ -44,6 +45,29 @@ TEST(LineConverters, PackLine4QuadTakesTheXHalfForColumnsTwoAndThree) {
     rastel::packLine4Quad(table, 4);  // 8 pixels, 4 bytes
     EXPECT_EQ(line(4), (std::vector<uint8_t>{0x11, 0x22, 0x9A, 0x22}));
     EXPECT_EQ(State.PixelBuffer[8], 5);  // beyond 2h: untouched
+}
+
+TEST(LineConverters, PackersLeaveTheLineAsMappingAllThenPackingDoes) {
+    // The plain two steps on a copy: every pixel of the line through its
+    // table entry, then byte k from pixels 2k and 2k + 1; the byte after an
+    // odd line gives the last low nibble unmapped.
+    std::mt19937 random(4);
+    uint8_t table[512];
+    for (uint8_t& t : table) t = static_cast<uint8_t>(random());
+    for (bool quad : {false, true})
+        for (uint32_t n : {0u, 1u, 2u, 3u, 4u, 5u, 7u, 8u, 9u, 31u, 64u, 65u, 1001u, 6147u, 6148u}) {
+            if (quad && (n & 1)) continue;  // the quad packer takes pairs
+            std::vector<uint8_t> before(rastel::kPixelBufferSize);
+            for (uint8_t& p : before) p = static_cast<uint8_t>(random());
+            std::vector<uint8_t> want = before;
+            for (uint32_t i = 0; i < n; ++i) want[i] = table[(quad && (i & 2) ? 256 : 0) + want[i]];
+            for (uint32_t k = 0; 2 * k < n; ++k)
+                want[k] = static_cast<uint8_t>((want[2 * k] & 0xF0) | (want[2 * k + 1] & 0x0F));
+            setLine(before);
+            if (quad) rastel::packLine4Quad(table, n / 2);
+            else rastel::packLine4(table, n);
+            ASSERT_EQ(line(rastel::kPixelBufferSize), want) << (quad ? "quad " : "") << n << " pixels";
+        }
 }
 
 TEST(LineConverters, RemapLineGoesThroughBothStages) {

@@ -19,14 +19,6 @@ const Rgb kStaticColours[20] = {
     {255, 255, 0}, {0, 0, 255}, {255, 0, 255}, {0, 255, 255}, {255, 255, 255},
 };
 
-namespace {
-constexpr int kCacheBits = 16;
-constexpr uint32_t kCacheSize = 1u << kCacheBits;
-
-// Multiplicative hashing spreads the neighbouring colours of gradients over
-// the whole cache instead of piling them into one cell.
-inline uint32_t cacheIndex(uint32_t key) { return (key * 2654435761u) >> (32 - kCacheBits); }
-}  // namespace
 
 void NearestColour::setCandidates(const uint8_t* slots, const Rgb* colours, int count) {
     count_ = std::clamp(count, 0, 256);
@@ -53,14 +45,9 @@ uint8_t NearestColour::search(uint8_t r, uint8_t g, uint8_t b) const {
     return bestSlot;
 }
 
-uint8_t NearestColour::find(uint8_t r, uint8_t g, uint8_t b) {
-    if (keys_.empty()) return search(r, g, b);
-    const uint32_t key = (static_cast<uint32_t>(r) << 16) | (static_cast<uint32_t>(g) << 8) | b;
-    const uint32_t at = cacheIndex(key);
-    if (keys_[at] != key) {
-        answers_[at] = search(r, g, b);
-        keys_[at] = key;
-    }
+uint8_t NearestColour::remember(uint32_t key, uint32_t at) {
+    answers_[at] = search(static_cast<uint8_t>(key >> 16), static_cast<uint8_t>(key >> 8), static_cast<uint8_t>(key));
+    keys_[at] = key;
     return answers_[at];
 }
 

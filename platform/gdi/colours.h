@@ -36,10 +36,25 @@ class NearestColour {
 public:
     // Replaces the candidates and forgets every remembered answer.
     void setCandidates(const uint8_t* slots, const Rgb* colours, int count);
-    uint8_t find(uint8_t r, uint8_t g, uint8_t b);
+    // Inline, as the row conversions call it for every run of one colour;
+    // a colour not remembered is searched out of line.
+    uint8_t find(uint8_t r, uint8_t g, uint8_t b) {
+        if (keys_.empty()) return search(r, g, b);
+        const uint32_t key = (static_cast<uint32_t>(r) << 16) | (static_cast<uint32_t>(g) << 8) | b;
+        const uint32_t at = cacheIndex(key);
+        if (keys_[at] != key) return remember(key, at);
+        return answers_[at];
+    }
 
 private:
+    static constexpr int kCacheBits = 16;
+    static constexpr uint32_t kCacheSize = 1u << kCacheBits;
+    // Multiplicative hashing spreads the neighbouring colours of gradients
+    // over the whole cache instead of piling them into one cell.
+    static uint32_t cacheIndex(uint32_t key) { return (key * 2654435761u) >> (32 - kCacheBits); }
+
     uint8_t search(uint8_t r, uint8_t g, uint8_t b) const;
+    uint8_t remember(uint32_t key, uint32_t at);
 
     static constexpr uint32_t kEmpty = 0xFFFFFFFFu;
     struct Candidate {

@@ -8,10 +8,12 @@
 // the bits and in the source rectangle are drawn, and only columns inside
 // the DIB; nothing outside what the header describes is ever read.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "gdi/objects.h"
 #include "gdi/pixels.h"
+#include "gdi/row_kernels.h"
 
 using namespace win16::gdi;
 
@@ -23,53 +25,109 @@ bool saneHeader(const BITMAPINFOHEADER& h) {
            h.biWidth > 0 && h.biHeight > 0;
 }
 
-// One row of n pixels from column c0 of src to column x0 of dst. Indexed
-// sources go through map (device pixel per colour index); 24-bit sources are
-// converted per pixel.
+// Stores the low `Bytes` bytes of v at p, lowest first (the device formats'
+// byte order) in one or two stores.
+template <int Bytes>
+inline void storeLow(uint8_t* p, uint64_t v) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(p, &v, Bytes);
+    } else {
+        for (int k = 0; k < Bytes; ++k) p[k] = static_cast<uint8_t>(v >> (8 * k));
+    }
+}
+
+inline uint32_t nibbleAt(const uint8_t* row, int64_t c) {
+    return (c & 1) ? (row[c >> 1] & 0x0Fu) : (row[c >> 1] >> 4);
+}
+
+using Table = Display::TableMap;
+
+// One row of n pixels from column c0 of src to column x0 of dst, each in one
+// pass: a copy where the formats agree and the colours map to themselves,
+// else table look-ups (two pixels a look-up for 4-bit sources), and for
+// 24-bit sources on palette displays one nearest-colour search per run of
+// one colour.
 template <int SrcBpp, int DstBpp>
-void convertRow(const uint8_t* src, int64_t c0, int32_t n, uint8_t* dst, int32_t x0, const uint32_t* map,
+void convertRow(const uint8_t* src, int64_t c0, int32_t n, uint8_t* dst, int32_t x0, const Table* table,
                 Display& d) {
-    if constexpr (SrcBpp == 24 && DstBpp == 24) {
-        (void)map;
-        (void)d;
-        std::memcpy(dst + static_cast<size_t>(x0) * 3, src + static_cast<size_t>(c0) * 3, static_cast<size_t>(n) * 3);
-    } else if constexpr (SrcBpp == 24) {
-        (void)map;
+    if constexpr (SrcBpp == 24) {
+        (void)table;
         const uint8_t* p = src + static_cast<size_t>(c0) * 3;
-        for (int32_t i = 0; i < n; ++i, p += 3) {
-            uint32_t v;
-            if constexpr (DstBpp == 16) v = pack565(p[2], p[1], p[0]);
-            else v = d.nearest.find(p[2], p[1], p[0]);
-            writePixel(dst, x0 + i, DstBpp, v);
+        if constexpr (DstBpp == 24) {
+            (void)d;
+            std::memcpy(dst + static_cast<size_t>(x0) * 3, p, static_cast<size_t>(n) * 3);
+        } else if constexpr (DstBpp == 16) {
+            (void)d;
+            packRow565(p, n, dst + static_cast<size_t>(x0) * 2);
+        } else {
+            uint32_t lastColour = 0xFFFFFFFFu, v = 0;
+            for (int32_t i = 0; i < n; ++i, p += 3) {
+                const uint32_t colour = p[0] | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16);
+                if (colour != lastColour) {
+                    v = d.nearest.find(p[2], p[1], p[0]);
+                    lastColour = colour;
+                }
+                if constexpr (DstBpp == 8) dst[x0 + i] = static_cast<uint8_t>(v);
+                else writePixel(dst, x0 + i, 4, v);
+            }
+        }
+    } else if constexpr (SrcBpp == 8) {
+        (void)d;
+        const uint8_t* s = src + c0;
+        const uint32_t* map = table->pixels;
+        if constexpr (DstBpp == 4) {
+            int32_t i = 0;
+            if (x0 & 1) writePixel(dst, x0, 4, map[s[i++]]);
+            uint8_t* o = dst + ((x0 + i) >> 1);
+            for (; i + 1 < n; i += 2, ++o) *o = static_cast<uint8_t>((map[s[i]] << 4) | (map[s[i + 1]] & 0x0F));
+            if (i < n) writePixel(dst, x0 + i, 4, map[s[i]]);
+        } else if (DstBpp == 8 && table->identity256) {
+            std::memcpy(dst + x0, s, static_cast<size_t>(n));
+        } else {
+            constexpr int kBytes = DstBpp / 8;
+            uint8_t* o = dst + static_cast<size_t>(x0) * kBytes;
+            for (int32_t i = 0; i < n; ++i, o += kBytes) storeLow<kBytes>(o, map[s[i]]);
         }
     } else {
         (void)d;
+        const uint32_t* map = table->pixels;
+        const uint64_t* pairs = table->pairs;
         int32_t i = 0;
-        if constexpr (SrcBpp == 4 && DstBpp == 4) {
-            // The 16-colour line: when both sides start on the same nibble,
-            // whole bytes of two pixels convert at once.
-            if ((c0 & 1) == (x0 & 1)) {
-                if (c0 & 1) {
-                    writePixel(dst, x0, 4, map[src[c0 >> 1] & 0x0F]);
-                    i = 1;
-                }
-                const uint8_t* s = src + ((c0 + i) >> 1);
-                uint8_t* o = dst + ((x0 + i) >> 1);
-                for (; i + 1 < n; i += 2, ++s, ++o)
-                    *o = static_cast<uint8_t>((map[*s >> 4] << 4) | (map[*s & 0x0F] & 0x0F));
-            }
-        }
-        for (; i < n; ++i) {
+        if constexpr (DstBpp == 4) {
+            // Whole destination bytes from x0 rounded up to even; the source
+            // pixels of each lie in one byte or straddle two.
+            if (x0 & 1) writePixel(dst, x0, 4, map[nibbleAt(src, c0 + i++)]);
+            uint8_t* o = dst + ((x0 + i) >> 1);
             const int64_t c = c0 + i;
-            uint32_t index;
-            if constexpr (SrcBpp == 8) index = src[c];
-            else index = (c & 1) ? (src[c >> 1] & 0x0F) : (src[c >> 1] >> 4);
-            writePixel(dst, x0 + i, DstBpp, map[index]);
+            const int32_t whole = (n - i) / 2;
+            const uint8_t* s = src + (c >> 1);
+            if (c & 1) {
+                for (int32_t k = 0; k < whole; ++k)
+                    o[k] = static_cast<uint8_t>(pairs[((s[k] << 4) | (s[k + 1] >> 4)) & 0xFF]);
+            } else if (table->identity16) {
+                std::memcpy(o, s, static_cast<size_t>(whole));
+            } else {
+                for (int32_t k = 0; k < whole; ++k) o[k] = static_cast<uint8_t>(pairs[s[k]]);
+            }
+            i += 2 * whole;
+            if (i < n) writePixel(dst, x0 + i, 4, map[nibbleAt(src, c0 + i)]);
+        } else {
+            // Two device pixels a source byte.
+            constexpr int kBytes = DstBpp / 8;
+            uint8_t* o = dst + static_cast<size_t>(x0) * kBytes;
+            if (c0 & 1) {
+                storeLow<kBytes>(o, map[nibbleAt(src, c0)]);
+                o += kBytes;
+                i = 1;
+            }
+            const uint8_t* s = src + ((c0 + i) >> 1);
+            for (; i + 1 < n; i += 2, o += 2 * kBytes) storeLow<2 * kBytes>(o, pairs[*s++]);
+            if (i < n) storeLow<kBytes>(o, map[nibbleAt(src, c0 + i)]);
         }
     }
 }
 
-using RowConverter = void (*)(const uint8_t*, int64_t, int32_t, uint8_t*, int32_t, const uint32_t*, Display&);
+using RowConverter = void (*)(const uint8_t*, int64_t, int32_t, uint8_t*, int32_t, const Table*, Display&);
 
 template <int SrcBpp>
 RowConverter converterTo(int dstBpp) {
@@ -88,6 +146,25 @@ RowConverter converter(int srcBpp, int dstBpp) {
         case 8: return converterTo<8>(dstBpp);
         default: return converterTo<24>(dstBpp);
     }
+}
+
+// The device pixels of a DIB colour table, with what the converters derive
+// from them: both pixels of every 4-bit source byte, and whether the colours
+// map to themselves.
+void fillTable(Table& t, const Display& d) {
+    const uint32_t* px = t.pixels;
+    for (uint32_t b = 0; b < 256; ++b) {
+        const uint32_t high = px[b >> 4], low = px[b & 0x0F];
+        t.pairs[b] = d.bpp == 4 ? (((high & 0x0F) << 4) | (low & 0x0F))
+                                : (uint64_t{high} | (uint64_t{low} << d.bpp));
+    }
+    const auto mapsToItself = [px](uint32_t count) {
+        for (uint32_t i = 0; i < count; ++i)
+            if (px[i] != i) return false;
+        return true;
+    };
+    t.identity16 = mapsToItself(16);
+    t.identity256 = t.identity16 && mapsToItself(256);
 }
 
 }  // namespace
@@ -112,7 +189,7 @@ int16_t SetDIBitsToDevice(HDC hdc, int16_t x, int16_t y, int16_t width, int16_t 
     if (convert == nullptr) return 0;  // e.g. a memory context still holding its monochrome bitmap
     Display& d = *ds.display;
 
-    const uint32_t* map = nullptr;
+    const Table* table = nullptr;
     if (h.biBitCount <= 8) {
         const uint32_t size = 1u << h.biBitCount;
         const uint32_t used = h.biClrUsed == 0 ? size : std::min<uint32_t>(h.biClrUsed, size);
@@ -129,11 +206,12 @@ int16_t SetDIBitsToDevice(HDC hdc, int16_t x, int16_t y, int16_t width, int16_t 
                 last.colours[i] = q;
                 last.pixels[i] = devicePixel(d, q.rgbRed, q.rgbGreen, q.rgbBlue);
             }
+            fillTable(last, d);
             last.valid = true;
             last.version = d.colourVersion;
             last.used = used;
         }
-        map = last.pixels;
+        table = &last;
     } else if (ds.bpp <= 8) {
         refreshNearest(d);
     }
@@ -155,7 +233,7 @@ int16_t SetDIBitsToDevice(HDC hdc, int16_t x, int16_t y, int16_t width, int16_t 
         for (int64_t r = r0; r < r1; ++r) {
             const uint8_t* srow = base + static_cast<uint64_t>(r - startScan) * stride;
             uint8_t* drow = ds.data + static_cast<size_t>(top - r) * ds.stride;
-            convert(srow, c0, n, drow, dx, map, d);
+            convert(srow, c0, n, drow, dx, table, d);
         }
         if (!contextOf(hdc)->memory) noteDrawn(d, static_cast<int32_t>(top - r1 + 1), static_cast<int32_t>(top - r0 + 1));
     }

@@ -86,6 +86,16 @@ uint16_t newDisplay(int16_t bitsPerPixel, int16_t width, int16_t height) {
             d->use[i] = SlotUse::Free;
         }
     }
+    // The nearest-colour cache of a palette display is made now, so that
+    // no drawing call has to allocate it.
+    if (bitsPerPixel <= 8) {
+        try {
+            refreshNearest(*d);
+        } catch (const std::bad_alloc&) {
+            delete d;
+            return 0;
+        }
+    }
     return handles().add(Kind::Display, d);
 }
 

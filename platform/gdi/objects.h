@@ -50,6 +50,11 @@ struct Display final : Object {
         uint32_t used = 0;
         RGBQUAD colours[256];
         uint32_t pixels[256];
+        // For 4-bit sources: both pixels of each source byte, the high
+        // nibble's first (bits 0 up) and the low nibble's after it.
+        uint64_t pairs[256];
+        bool identity16 = false;   // pixels[i] == i for i < 16
+        bool identity256 = false;  // pixels[i] == i for every i
     } lastTable;
 
     uint32_t drawCalls = 0;      // drawing calls that reached one of its windows

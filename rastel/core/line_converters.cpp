@@ -5,8 +5,8 @@
 #include <win16/memory.h>
 
 #include <algorithm>
-#include <cstring>
 
+#include "rastel/core/line_expansion.h"
 #include "rastel/engine_state.h"
 
 namespace rastel {
@@ -15,13 +15,30 @@ namespace {
 
 inline std::uint32_t clampCount(std::uint32_t n, std::uint32_t limit) { return n < limit ? n : limit; }
 
-// Packs nibble pairs in place: byte k from pixels 2k and 2k + 1. For an odd
-// count the last low nibble comes from the byte after the line (not drawn);
-// the count is cut so that byte always lies in the buffer.
-void packPairs(std::uint32_t n) {
+// Maps and packs in one pass, in place: pixels 2k and 2k + 1 go through
+// `table` (the half `halfOf(k)` of it), stay in their places mapped, and
+// make byte k from the even pixel's high nibble and the odd pixel's low
+// nibble. Byte k lies at or before pixel 2k, so no pixel is overwritten
+// before it is read, and the line ends as the two steps (map all, then
+// pack) leave it. For an odd count the last low nibble comes from the
+// unmapped byte after the line (not drawn); the count is cut so that byte
+// lies in the buffer.
+template <typename HalfOf>
+void mapAndPack(const std::uint8_t* table, std::uint32_t n, HalfOf halfOf) {
     std::uint8_t* px = State.PixelBuffer;
-    for (std::uint32_t k = 0; 2 * k < n; ++k)
-        px[k] = static_cast<std::uint8_t>((px[2 * k] & 0xF0) | (px[2 * k + 1] & 0x0F));
+    const std::uint32_t pairs = n / 2;
+    for (std::uint32_t k = 0; k < pairs; ++k) {
+        const std::uint8_t* t = table + halfOf(k);
+        const std::uint8_t even = t[px[2 * k]], odd = t[px[2 * k + 1]];
+        px[2 * k] = even;
+        px[2 * k + 1] = odd;
+        px[k] = static_cast<std::uint8_t>((even & 0xF0) | (odd & 0x0F));
+    }
+    if (n & 1) {
+        const std::uint8_t even = table[halfOf(pairs) + px[n - 1]];
+        px[n - 1] = even;
+        px[pairs] = static_cast<std::uint8_t>((even & 0xF0) | (px[n] & 0x0F));
+    }
 }
 
 }  // namespace
@@ -36,52 +53,25 @@ void remapLine(std::uint32_t n) {
 
 void expandLineBgr24(std::uint32_t n) {
     n = clampCount(n, kPixelBufferSize);  // 3 * 6148 bytes fit the TGA buffer
-    const std::uint8_t* px = State.PixelBuffer;
-    std::uint8_t* out = State.TgaBuffer;
-    std::uint32_t i = 0;
-    if (n >= 64) {
-        // One look-up and one four-byte store a pixel: the fourth byte is
-        // the next pixel's blue. The table is rebuilt every line, as the
-        // DAC tables may have changed since the last.
-        std::uint32_t* const bgr = State.Bgr24Table;
-        for (std::uint32_t c = 0; c < 256; ++c)
-            bgr[c] = std::uint32_t(State.DacBlue[c]) | (std::uint32_t(State.DacGreen[c]) << 8) |
-                     (std::uint32_t(State.DacRed[c]) << 16);
-        for (; i + 4 < n; i += 4) {
-            std::uint32_t four;
-            std::memcpy(&four, px + i, 4);
-            std::memcpy(out + 3 * i, &bgr[four & 0xFF], 4);
-            std::memcpy(out + 3 * i + 3, &bgr[(four >> 8) & 0xFF], 4);
-            std::memcpy(out + 3 * i + 6, &bgr[(four >> 16) & 0xFF], 4);
-            std::memcpy(out + 3 * i + 9, &bgr[four >> 24], 4);
-        }
-        for (; i + 1 < n; ++i) std::memcpy(out + 3 * i, &bgr[px[i]], 4);
-    }
-    // The last pixel takes three bytes, so that nothing after the line changes.
-    for (; i < n; ++i) {
-        const std::uint8_t p = px[i];
-        out[3 * i] = State.DacBlue[p];
-        out[3 * i + 1] = State.DacGreen[p];
-        out[3 * i + 2] = State.DacRed[p];
-    }
+    if (permuteExpansionAvailable())
+        expandBgr24Permute(State.PixelBuffer, n, State.DacBlue, State.DacGreen, State.DacRed, State.TgaBuffer);
+    else
+        expandBgr24Portable(State.PixelBuffer, n, State.DacBlue, State.DacGreen, State.DacRed, State.Bgr24Table,
+                            State.TgaBuffer);
 }
 
 void packLine4(const std::uint8_t* table, std::uint32_t n) {
     if (!table) return;
     // An odd count reads one byte past the line; keep it inside the buffer.
     n = clampCount(n, kPixelBufferSize);
-    std::uint8_t* px = State.PixelBuffer;
-    for (std::uint32_t i = 0; i < n; ++i) px[i] = table[px[i]];
-    packPairs(n);
+    mapAndPack(table, n, [](std::uint32_t) { return 0u; });
 }
 
 void packLine4Quad(const std::uint8_t* table, std::uint32_t h) {
     if (!table) return;
     h = clampCount(h, kPixelBufferSize / 2);
-    const std::uint32_t n = 2 * h;
-    std::uint8_t* px = State.PixelBuffer;
-    for (std::uint32_t i = 0; i < n; ++i) px[i] = table[((i & 2) << 7) + px[i]];
-    packPairs(n);
+    // Columns 2k and 2k + 1 are both 0, 1 or both 2, 3 modulo 4.
+    mapAndPack(table, 2 * h, [](std::uint32_t k) { return (k & 1) << 8; });
 }
 
 const std::uint8_t* lookupTable(unsigned q, std::uint32_t size) {
