@@ -1,7 +1,10 @@
 // Key state as the USER calls report it, driven by the host's key presses.
 #include <win16/keyboard.h>
 
+#include <deque>
 #include <mutex>
+
+#include "keyboard_events.h"
 
 namespace {
 
@@ -10,6 +13,7 @@ struct Keyboard {
     bool toggled[256] = {};
     bool pressedSinceQuery[256] = {};
     bool inputPending = false;
+    std::deque<win16::keys::KeyEvent> events;
 };
 
 Keyboard& keyboard() {
@@ -23,7 +27,30 @@ std::mutex& keyLock() {
     return m;
 }
 
+void record(Keyboard& k, uint8_t vk, bool down) {
+    if (k.events.size() < static_cast<size_t>(win16::keys::kMaxKeyEvents)) k.events.push_back({vk, down});
+}
+
 }  // namespace
+
+namespace win16::keys {
+
+bool peekEvent(KeyEvent& event) {
+    std::lock_guard<std::mutex> hold(keyLock());
+    Keyboard& k = keyboard();
+    if (k.events.empty()) return false;
+    event = k.events.front();
+    return true;
+}
+
+void dropEvent() {
+    std::lock_guard<std::mutex> hold(keyLock());
+    Keyboard& k = keyboard();
+    if (!k.events.empty()) k.events.pop_front();
+    if (k.events.empty()) k.inputPending = false;
+}
+
+}  // namespace win16::keys
 
 extern "C" {
 
@@ -50,26 +77,35 @@ BOOL16 GetInputState(void) {
 }
 
 void Win16PressKey(uint8_t vk) {
-    std::lock_guard<std::mutex> hold(keyLock());
-    Keyboard& k = keyboard();
-    if (!k.down[vk]) {
-        k.toggled[vk] = !k.toggled[vk];
-        k.pressedSinceQuery[vk] = true;
+    {
+        std::lock_guard<std::mutex> hold(keyLock());
+        Keyboard& k = keyboard();
+        if (!k.down[vk]) {
+            k.toggled[vk] = !k.toggled[vk];
+            k.pressedSinceQuery[vk] = true;
+        }
+        k.down[vk] = true;
+        k.inputPending = true;
+        record(k, vk, true);
     }
-    k.down[vk] = true;
-    k.inputPending = true;
+    win16::user::inputArrived();
 }
 
 void Win16ReleaseKey(uint8_t vk) {
-    std::lock_guard<std::mutex> hold(keyLock());
-    Keyboard& k = keyboard();
-    k.down[vk] = false;
-    k.inputPending = true;
+    {
+        std::lock_guard<std::mutex> hold(keyLock());
+        Keyboard& k = keyboard();
+        k.down[vk] = false;
+        k.inputPending = true;
+        record(k, vk, false);
+    }
+    win16::user::inputArrived();
 }
 
 void Win16TakeInput(void) {
     std::lock_guard<std::mutex> hold(keyLock());
     keyboard().inputPending = false;
+    keyboard().events.clear();
 }
 
 void Win16ResetKeyboard(void) {

@@ -23,6 +23,7 @@ bool surfaceOf(uint16_t hdc, Surface& out) {
         out.originX = w->x;
         out.originY = w->y;
         out.clip = intersect(Rect{w->x, w->y, w->x + w->width, w->y + w->height}, Rect{0, 0, d->width, d->height});
+        if (!w->visible) out.clip = Rect{};
     } else {
         Bitmap* bm = t.get<Bitmap>(dc->bitmap);
         if (bm == nullptr) return false;

@@ -69,6 +69,7 @@ struct Window final : Object {
     static constexpr Kind kKind = Kind::Window;
     uint16_t display = 0;
     int32_t x = 0, y = 0, width = 0, height = 0;
+    bool visible = true;  // hidden windows (USER) take no drawing
 };
 
 struct Bitmap final : Object {
@@ -106,6 +107,9 @@ struct DeviceContext final : Object {
     uint16_t palette = 0;
     bool paletteBackground = false;  // SelectPalette's forceBackground
     uint16_t brush = 0;
+    COLORREF textColour = RGB(0, 0, 0);
+    COLORREF backColour = RGB(255, 255, 255);
+    int16_t backMode = OPAQUE;
 };
 
 struct Stock {

@@ -20,6 +20,13 @@
 
 WIN16_BEGIN
 
+typedef uint32_t COLORREF; /* 0x00BBGGRR */
+#define RGB(r, g, b) ((COLORREF)((uint8_t)(r) | ((uint32_t)(uint8_t)(g) << 8) | ((uint32_t)(uint8_t)(b) << 16)))
+
+/* SetBkMode */
+#define TRANSPARENT 1
+#define OPAQUE 2
+
 /* GetStockObject */
 #define WHITE_BRUSH 0
 #define LTGRAY_BRUSH 1
@@ -94,6 +101,16 @@ WIN16_API int16_t SetDIBitsToDevice(HDC dc, int16_t x, int16_t y, int16_t width,
                                     int16_t xSrc, int16_t ySrc, uint16_t startScan,
                                     uint16_t numScans, const void* bits, const BITMAPINFO* info,
                                     uint16_t colorUse);
+
+/* Text in the system font (the only font): the text colour on the
+ * background colour (OPAQUE) or on what is there (TRANSPARENT), y the top
+ * of the line. Colours are the display's nearest. */
+WIN16_API BOOL16 TextOut(HDC dc, int16_t x, int16_t y, const char* text, int16_t count);
+/* Width (low word) and height of the text in the system font. */
+WIN16_API uint32_t GetTextExtent(HDC dc, const char* text, int16_t count);
+WIN16_API COLORREF SetTextColor(HDC dc, COLORREF colour);
+WIN16_API COLORREF SetBkColor(HDC dc, COLORREF colour);
+WIN16_API int16_t SetBkMode(HDC dc, int16_t mode);
 
 /* --- host side --- */
 /* bitsPerPixel 4, 8, 16 or 24; returns a display id, 0 on failure. The

@@ -4,9 +4,11 @@
 
 #include "dos.h"
 #include "gdi.h"
+#include "kernel.h"
 #include "keyboard.h"
 #include "memory.h"
 #include "screen.h"
 #include "types.h"
+#include "user.h"
 
 #endif

@@ -1,0 +1,157 @@
+// The osl program itself, on the real clock: it ends on its own, starts the
+// viewer it finds, and shrugs off a viewer it cannot find.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/fake_programs.h"
+
+extern char** environ;
+
+namespace {
+
+using testsupport::ScratchFolder;
+
+struct Outcome {
+    bool ended = false;
+    int code = -1;
+    double seconds = 0;
+    std::string out, err;  // read to their ends: programs it started included
+};
+
+// Runs the program in the current folder with the environment changed as
+// given ("NAME=value", or "NAME" to remove it); kills it after the limit.
+Outcome runProgram(const std::string& program, const std::vector<std::string>& changes, double limitSeconds) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+    for (const std::string& c : changes) {
+        const std::string name = c.substr(0, c.find('='));
+        std::erase_if(env, [&](const std::string& e) { return e.compare(0, name.size() + 1, name + "=") == 0; });
+        if (c.find('=') != std::string::npos) env.push_back(c);
+    }
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    int out[2], err[2];
+    if (pipe(out) != 0 || pipe(err) != 0) return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addclose(&actions, err[0]);
+    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    pid_t pid = 0;
+    const auto start = std::chrono::steady_clock::now();
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    close(err[1]);
+    Outcome o;
+    if (spawned != 0) return o;
+    int status = 0;
+    for (;;) {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        o.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (done == pid) {
+            o.ended = true;
+            break;
+        }
+        if (o.seconds > limitSeconds) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            break;
+        }
+        poll(nullptr, 0, 5);
+    }
+    if (o.ended && WIFEXITED(status)) o.code = WEXITSTATUS(status);
+    for (auto [fd, text] : {std::pair{out[0], &o.out}, std::pair{err[0], &o.err}}) {
+        char buffer[512];
+        ssize_t n;
+        while ((n = read(fd, buffer, sizeof buffer)) > 0) text->append(buffer, static_cast<size_t>(n));
+        close(fd);
+    }
+    return o;
+}
+
+TEST(LauncherProgram, EndsWithinThreeAndAHalfSecondsHavingStartedTheViewer) {
+    ScratchFolder folder;
+    folder.write("ostrel", "#!/bin/sh\necho viewer started \"$@\"\n", true);
+    const Outcome o = runProgram(OSL_PROGRAM, {"WIN16_DISPLAY", "WIN16_SNAPSHOT"}, 3.5);
+    EXPECT_TRUE(o.ended) << "still running after " << o.seconds << " s";
+    EXPECT_EQ(o.code, 0);
+    EXPECT_EQ(o.out, "viewer started\n");
+    EXPECT_EQ(o.err, "");
+}
+
+TEST(LauncherProgram, FindsTheViewerBesideItselfByTheExeRule) {
+    // Nothing in the current folder or on the path: the build's viewer
+    // stand-in "ostrel" beside osl is what "ostrel.exe" finds. Run without a
+    // command it says how it is used.
+    ScratchFolder folder;
+    const Outcome o = runProgram(OSL_PROGRAM, {"PATH=/nonexistent"}, 3.5);
+    EXPECT_TRUE(o.ended);
+    EXPECT_EQ(o.code, 0);
+    EXPECT_NE(o.err.find("usage: ostrel"), std::string::npos) << o.err;
+}
+
+TEST(LauncherProgram, AMissingViewerChangesNothingAndIsLogged) {
+    ScratchFolder folder;
+    const std::string copy = folder / "bin/osl";
+    std::filesystem::create_directories(folder / "bin");
+    std::filesystem::copy_file(OSL_PROGRAM, copy);
+    const Outcome o = runProgram(copy, {"PATH=/nonexistent"}, 3.5);
+    EXPECT_TRUE(o.ended);
+    EXPECT_EQ(o.code, 0);
+    EXPECT_EQ(o.err, "osl: cannot start ostrel.exe (error 2)\n");
+}
+
+TEST(LauncherProgram, DisplayAndSnapshotComeFromTheEnvironment) {
+    struct Case {
+        const char* display;
+        uint32_t width, height;
+        bool warned;
+    };
+    const Case cases[] = {
+        {"800x600x24", 800, 600, false},
+        {"320x240x4", 320, 240, false},
+        {"1024x768x16", 1024, 768, false},
+        {"800x600", 640, 480, true},
+        {"99999x2x8", 640, 480, true},
+        {"640x480x7", 640, 480, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.display);
+        ScratchFolder folder;
+        folder.write("ostrel", "#!/bin/sh\n", true);
+        const std::string file = folder / "shot.png";
+        const Outcome o = runProgram(
+            OSL_PROGRAM, {std::string("WIN16_DISPLAY=") + c.display, "WIN16_SNAPSHOT=" + file}, 3.5);
+        EXPECT_EQ(o.code, 0);
+        EXPECT_EQ(o.err.find("WIN16_DISPLAY") != std::string::npos, c.warned) << o.err;
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        ASSERT_TRUE(png_image_begin_read_from_file(&image, file.c_str()));
+        EXPECT_EQ(image.width, c.width);
+        EXPECT_EQ(image.height, c.height);
+        image.format = PNG_FORMAT_RGB;
+        std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+        ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
+        // The panel's white face lies just right of and below the main
+        // window's corner at a quarter of the screen.
+        const size_t at = 3 * ((c.height / 4 + 40) * static_cast<size_t>(c.width) + c.width / 4 + 60);
+        EXPECT_EQ(rgb[at] + rgb[at + 1] + rgb[at + 2], 3 * 255);
+        EXPECT_EQ(rgb[0], 0);  // the desktop's teal
+        EXPECT_NEAR(rgb[1], 128, 4);  // 5-6-5 gives 130
+    }
+}
+
+}  // namespace
