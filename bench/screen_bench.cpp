@@ -113,21 +113,25 @@ public:
         for (const Run& run : runs) {
             if (run.error_occurred || run.iterations <= 0) continue;
             // Single runs, or only the median of repetitions when that is all that is reported.
-            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
-                seconds_[run.run_name.function_name].push_back(run.real_accumulated_time /
-                                                               static_cast<double>(run.iterations));
+            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median") {
+                const auto n = static_cast<double>(run.iterations);
+                real_[run.run_name.function_name].push_back(run.real_accumulated_time / n);
+                cpu_[run.run_name.function_name].push_back(run.cpu_accumulated_time / n);
+            }
         }
     }
-    double median(const std::string& name) const {
-        auto it = seconds_.find(name);
-        if (it == seconds_.end()) return 0;
+    // Median seconds per decode: real time, or the decoding thread's processor time.
+    double median(const std::string& name, bool cpu = false) const {
+        const auto& seconds = cpu ? cpu_ : real_;
+        auto it = seconds.find(name);
+        if (it == seconds.end()) return 0;
         std::vector<double> v = it->second;
         std::sort(v.begin(), v.end());
         return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
     }
 
 private:
-    std::map<std::string, std::vector<double>> seconds_;
+    std::map<std::string, std::vector<double>> real_, cpu_;
 };
 
 }  // namespace
@@ -156,14 +160,23 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
+    // Real time counts what the decode waited for, also the processors that
+    // the screen's thread and the X server took from a busy machine; the
+    // decoding thread's processor time counts what the screen cost the
+    // decode itself (its spins on the lock included).
     std::printf("\ndecode onto a 24-bit window, megapixels per second (median of runs)\n");
-    std::printf("%-36s %10s | %11s %11s %8s\n", "file", "pixels", "screen off", "screen on", "cost");
+    std::printf("%-34s %9s | %10s %10s %7s | %10s %10s %7s\n", "", "", "real time", "", "", "thread CPU", "", "");
+    std::printf("%-34s %9s | %10s %10s %7s | %10s %10s %7s\n", "file", "pixels", "screen off", "screen on", "cost",
+                "screen off", "screen on", "cost");
     for (const auto& f : files) {
         const double off = reporter.median(benchName("screen_off", *f));
         const double on = reporter.median(benchName("screen_on", *f));
-        if (off <= 0 || on <= 0) continue;
-        std::printf("%-36s %10.0f | %11.1f %11.1f %7.1f%%\n", f->name.c_str(), f->megapixels() * 1e6,
-                    f->megapixels() / off, f->megapixels() / on, (on / off - 1) * 100);
+        const double offCpu = reporter.median(benchName("screen_off", *f), true);
+        const double onCpu = reporter.median(benchName("screen_on", *f), true);
+        if (off <= 0 || on <= 0 || offCpu <= 0 || onCpu <= 0) continue;
+        const double mp = f->megapixels();
+        std::printf("%-34s %9.0f | %10.1f %10.1f %6.1f%% | %10.1f %10.1f %6.1f%%\n", f->name.c_str(), mp * 1e6,
+                    mp / off, mp / on, (on / off - 1) * 100, mp / offCpu, mp / onCpu, (onCpu / offCpu - 1) * 100);
     }
     files.clear();
     Win16CloseScreen();

@@ -40,6 +40,11 @@ Loader& loader() {
 // Read by every paced drawing call without the loader's lock.
 std::atomic<const win16::screen::Module*> connectedModule{nullptr};
 std::atomic<uint32_t> drawsPerSecond{0};
+std::atomic<void (*)()> closedHandler{nullptr};
+
+void windowClosed() {
+    if (void (*handler)() = closedHandler.load(std::memory_order_acquire)) handler();
+}
 
 std::mutex& paceLock() {
     static std::mutex m;
@@ -74,6 +79,21 @@ const win16::screen::Module* loadModule(std::string& problem) {
     return module;  // stays loaded: its thread may outlive any one screen
 }
 
+// Without `wait` the window is made on the screen's thread while the caller
+// goes on: a display may be created under USER's lock, which that thread
+// takes to hand on key presses.
+bool showDisplay(uint16_t display, bool wait) {
+    Loader& l = loader();
+    std::lock_guard<std::mutex> hold(l.lock);
+    WIN16_DISPLAY_LAYOUT layout;
+    if (!l.connected || !Win16DisplayLayout(display, &layout)) return false;
+    // The module lets go of the display shown before by itself.
+    l.shown = 0;
+    if (!l.module->show(display, wait)) return false;
+    l.shown = display;
+    return true;
+}
+
 bool screenWanted() {
     const char* value = std::getenv("WIN16_SCREEN");
     return value != nullptr && std::strcmp(value, "1") == 0;
@@ -106,8 +126,10 @@ void displayCreated(uint16_t display) {
         std::call_once(told, [] { std::fprintf(stderr, "WIN16_SCREEN: %s\n", Win16ScreenProblem()); });
         return;
     }
-    Win16ShowDisplay(display);
+    showDisplay(display, false);
 }
+
+void whenClosed(void (*handler)()) { closedHandler.store(handler, std::memory_order_release); }
 
 void displayGoing(uint16_t display) {
     Loader& l = loader();
@@ -131,7 +153,7 @@ int Win16OpenScreen(const char* title) {
     }
     if (l.module == nullptr) return 0;
     char problem[256] = "";
-    if (!l.module->connect(title ? title : "win16", problem, sizeof problem)) {
+    if (!l.module->connect(title ? title : "win16", windowClosed, problem, sizeof problem)) {
         l.problem = problem;
         return 0;
     }
@@ -150,17 +172,7 @@ const char* Win16ScreenProblem(void) {
     return copy.c_str();
 }
 
-int Win16ShowDisplay(uint16_t display) {
-    Loader& l = loader();
-    std::lock_guard<std::mutex> hold(l.lock);
-    WIN16_DISPLAY_LAYOUT layout;
-    if (!l.connected || !Win16DisplayLayout(display, &layout)) return 0;
-    if (l.shown != 0 && l.shown != display) l.module->release(l.shown);
-    l.shown = 0;
-    if (!l.module->show(display)) return 0;
-    l.shown = display;
-    return 1;
-}
+int Win16ShowDisplay(uint16_t display) { return showDisplay(display, true) ? 1 : 0; }
 
 void Win16PaceScreen(uint32_t rate) { drawsPerSecond.store(rate, std::memory_order_relaxed); }
 

@@ -13,5 +13,8 @@ void displayCreated(uint16_t display);
 // Before a display is destroyed: the window takes its last picture and
 // stops following it. Call it without the GDI lock.
 void displayGoing(uint16_t display);
+// What to do when the user closes the window (USER ends the session); the
+// handler runs on the screen's own thread.
+void whenClosed(void (*handler)());
 
 }  // namespace win16::screen

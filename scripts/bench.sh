@@ -18,10 +18,13 @@ echo "== GIF decoder =="
 
 echo
 echo "== decode with the display shown on the desktop, and without =="
+# On and off runs interleaved, so that a busy machine weighs on both alike.
+screen_bench=("$build/bin/screen_bench" --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true
+              --benchmark_min_time=0.2 "$@")
 if [ -n "${DISPLAY:-}" ]; then
-  "$build/bin/screen_bench" "$@"
+  "${screen_bench[@]}"
 else
-  xvfb-run -a -s "-screen 0 6144x1536x24" "$build/bin/screen_bench" "$@"
+  xvfb-run -a -s "-screen 0 6144x1536x24" "${screen_bench[@]}"
 fi
 
 echo

@@ -52,6 +52,16 @@ TEST(Tasks, InstancesOfOneModuleKnowTheirPredecessor) {
     ASSERT_TRUE(InitTask(&again));
     EXPECT_EQ(again.previousInstance, 0);  // the first has ended
     Win16EndTask();
+
+    // A thread that ends without ending its task takes the task with it.
+    std::thread([&] {
+        Win16LoadModule(&program);
+        Win16TaskStart forgotten{};
+        InitTask(&forgotten);
+    }).join();
+    ASSERT_TRUE(InitTask(&again));
+    EXPECT_EQ(again.previousInstance, 0);
+    Win16EndTask();
 }
 
 class Exec : public ::testing::Test {

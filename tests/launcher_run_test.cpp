@@ -114,6 +114,15 @@ TEST(LauncherProgram, AMissingViewerChangesNothingAndIsLogged) {
     EXPECT_EQ(o.err, "osl: cannot start ostrel.exe (error 2)\n");
 }
 
+TEST(LauncherProgram, ASnapshotThatCannotBeWrittenIsLoggedAndChangesNothingElse) {
+    ScratchFolder folder;
+    folder.write("ostrel", "#!/bin/sh\n", true);
+    const Outcome o = runProgram(OSL_PROGRAM, {"WIN16_SNAPSHOT=" + (folder / "no/such/folder/shot.png")}, 3.5);
+    EXPECT_EQ(o.code, 0);
+    EXPECT_NE(o.err.find("win16: cannot write the snapshot"), std::string::npos) << o.err;
+    EXPECT_FALSE(std::filesystem::exists(folder / "no"));
+}
+
 TEST(LauncherProgram, DisplayAndSnapshotComeFromTheEnvironment) {
     struct Case {
         const char* display;

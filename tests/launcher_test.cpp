@@ -130,13 +130,16 @@ TEST_F(Launcher, HiddenMainWindowOwnsThePanelWhereTheTemplatePutsIt) {
                 uint16_t id;
                 int x, y;
                 int16_t width, height;
+                uint32_t style;
                 std::string text;
             };
+            const uint32_t text = WS_CHILD | WS_VISIBLE | SS_CENTER;
             const Control controls[] = {
-                {103, 34, 14, unitsX(128), unitsY(11), "Ostrel v1.1  Image Viewer/Utility"},
-                {104, 31, 26, unitsX(132), unitsY(8), osl::kNotice1},
-                {105, 58, 37, unitsX(79), unitsY(8), osl::kNotice2},
-                {106, 6, 8, 32, 32, "ostrel"},  // an icon control takes the icon's size
+                {103, 34, 14, unitsX(128), unitsY(11), text, "Ostrel v1.1  Image Viewer/Utility"},
+                {104, 31, 26, unitsX(132), unitsY(8), text, osl::kNotice1},
+                {105, 58, 37, unitsX(79), unitsY(8), text, osl::kNotice2},
+                // an icon control takes the icon's size
+                {106, 6, 8, 32, 32, WS_CHILD | WS_VISIBLE | SS_ICON, "ostrel"},
             };
             for (const Control& c : controls) {
                 SCOPED_TRACE(c.id);
@@ -147,9 +150,10 @@ TEST_F(Launcher, HiddenMainWindowOwnsThePanelWhereTheTemplatePutsIt) {
                 EXPECT_EQ(r.top - client.y, unitsY(c.y));
                 EXPECT_EQ(r.right - r.left, c.width);
                 EXPECT_EQ(r.bottom - r.top, c.height);
-                char text[64];
-                GetWindowText(item, text, sizeof text);
-                EXPECT_EQ(text, c.text);
+                EXPECT_EQ(GetWindowStyle(item), c.style);
+                char said[64];
+                GetWindowText(item, said, sizeof said);
+                EXPECT_EQ(said, c.text);
                 EXPECT_TRUE(IsWindowVisible(item));
             }
         }

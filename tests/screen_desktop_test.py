@@ -180,6 +180,22 @@ class OnVirtualDesktop(unittest.TestCase):
         self.xdotool("windowfocus", "--sync", wid)
         return wid
 
+    def screen_rgb(self, wid):
+        return subprocess.run(["import", "-window", wid, "-depth", "8", "rgb:-"], env=self.env, capture_output=True,
+                              check=True, timeout=WAIT).stdout
+
+    def screen_until(self, wid, done):
+        """Screenshots of the window, a tenth of a second apart, until done(previous, latest)."""
+        deadline = time.monotonic() + WAIT
+        previous = self.screen_rgb(wid)
+        while time.monotonic() < deadline:
+            time.sleep(0.1)
+            latest = self.screen_rgb(wid)
+            if done(previous, latest):
+                return latest
+            previous = latest
+        self.fail("the window never showed what was waited for")
+
     def screenshot(self, wid, name):
         png = self.path(name)
         subprocess.run(["import", "-window", wid, png], env=self.env, check=True, timeout=WAIT)
@@ -217,6 +233,27 @@ class OnVirtualDesktop(unittest.TestCase):
                       [rgb[y * stride + 3 * x:y * stride + 3 * x + 3] for x in range(0, width, 97)])
         self.assertGreater(decoded, 0)
         self.assertLess(decoded, height)
+
+    @unittest.skipUnless(os.path.exists(OSL), "the launcher osl is not built")
+    def test_launcher_shows_its_panel_and_enter_closes_it(self):
+        snapshot = self.path("launcher.png")
+        # The clock stands still: the panel stays until a key closes it.
+        env = dict(self.env, WIN16_SCREEN="1", WIN16_CLOCK="stopped", WIN16_SNAPSHOT=snapshot)
+        launcher = subprocess.Popen([OSL], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        self.addCleanup(launcher.stderr.close)
+        self.addCleanup(launcher.kill)
+        wid = self.window()
+
+        def one_colour(rgb):
+            return rgb == rgb[:3] * (len(rgb) // 3)
+
+        panel = self.screen_until(wid, lambda before, now: now == before and not one_colour(now))
+        self.xdotool("key", "Return")
+        self.screen_until(wid, lambda before, now: one_colour(now))
+        # The stand-in's own picture of the display as the panel closed.
+        self.assertEqual(panel, rgb_of_png(snapshot))
+        ask_to_close(self.env["DISPLAY"], wid)
+        self.assertEqual(launcher.wait(WAIT), 0, launcher.stderr.read())
 
     def test_closing_the_window_ends_the_viewer(self):
         closers = {"asked by the window manager": lambda wid: ask_to_close(self.env["DISPLAY"], wid),

@@ -256,6 +256,22 @@ TEST_F(Dialogs, TextMetricsComeFromTheSystemFont) {
     const int average = LOWORD(GetDialogBaseUnits());
     EXPECT_GE(average, 4);
     EXPECT_LE(average, 8);
+    // Every printable character has a glyph of its own: none draws as the
+    // '?' that stands for characters the font lacks.
+    auto drawn = [&](char c) {
+        RECT all{0, 0, 200, 20};
+        FillRect(wdc, &all, GetStockObject(WHITE_BRUSH));
+        TextOut(wdc, 0, 0, &c, 1);
+        std::vector<uint8_t> rgb(3u * 200u * 20u);
+        Win16SnapshotWindow(w, rgb.data(), static_cast<uint32_t>(rgb.size()));
+        return rgb;
+    };
+    const std::vector<uint8_t> unknown = drawn('?');
+    EXPECT_EQ(drawn('\x7f'), unknown);
+    for (char c = ' '; c <= '~'; ++c) {
+        if (c == '?') continue;
+        EXPECT_NE(drawn(c), unknown) << c;
+    }
     ReleaseDC(w, wdc);
     Win16DestroyWindow(w);
 }

@@ -30,8 +30,7 @@ extern "C" {
 BOOL16 BitBlt(HDC dst, int16_t x, int16_t y, int16_t width, int16_t height, HDC src, int16_t xSrc, int16_t ySrc,
               uint32_t rop) {
     if (rop != SRCCOPY || width < 0 || height < 0) return 0;
-    const DrawPacer pace;
-    std::lock_guard<std::mutex> hold(gdiLock());
+    const DrawingCall hold;
     Surface ds, ss;
     if (!surfaceOf(dst, ds) || !surfaceOf(src, ss) || ds.bpp != ss.bpp) return 0;
 

@@ -13,8 +13,18 @@ using namespace win16::gdi;
 namespace {
 
 // Set under the lock by a draw on a followed display, read by the
-// DrawPacer of the same call after the lock is released.
+// DrawingCall of the same call after the lock is released.
 thread_local bool drewOnFollowedDisplay = false;
+
+// Tries before a drawing call sleeps on the lock: some tens of microseconds,
+// far more than the screen holds it for.
+constexpr int kSpins = 1024;
+
+inline void relax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
 
 }  // namespace
 
@@ -28,7 +38,17 @@ void noteDrawn(Display& d, int32_t top, int32_t bottom) {
     drewOnFollowedDisplay = true;
 }
 
-DrawPacer::~DrawPacer() {
+DrawingCall::DrawingCall() {
+    std::mutex& lock = gdiLock();
+    for (int i = 0; i < kSpins; ++i) {
+        if (lock.try_lock()) return;
+        relax();
+    }
+    lock.lock();
+}
+
+DrawingCall::~DrawingCall() {
+    gdiLock().unlock();
     if (!drewOnFollowedDisplay) return;
     drewOnFollowedDisplay = false;
     win16::screen::paceDraw();

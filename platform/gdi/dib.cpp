@@ -181,8 +181,7 @@ int16_t SetDIBitsToDevice(HDC hdc, int16_t x, int16_t y, int16_t width, int16_t 
     const int64_t lines = std::min<int64_t>(numScans, h.biHeight - static_cast<int64_t>(startScan));
     if (lines == 0) return 0;
 
-    const DrawPacer pace;
-    std::lock_guard<std::mutex> hold(gdiLock());
+    const DrawingCall hold;
     Surface ds;
     if (!surfaceOf(hdc, ds)) return 0;
     const RowConverter convert = converter(h.biBitCount, ds.bpp);
@@ -235,7 +234,8 @@ int16_t SetDIBitsToDevice(HDC hdc, int16_t x, int16_t y, int16_t width, int16_t 
             uint8_t* drow = ds.data + static_cast<size_t>(top - r) * ds.stride;
             convert(srow, c0, n, drow, dx, table, d);
         }
-        if (!contextOf(hdc)->memory) noteDrawn(d, static_cast<int32_t>(top - r1 + 1), static_cast<int32_t>(top - r0 + 1));
+        if (!contextOf(hdc)->memory)
+            noteDrawn(d, static_cast<int32_t>(top - r1 + 1), static_cast<int32_t>(top - r0 + 1));
     }
     if (!contextOf(hdc)->memory) ++d.drawCalls;
     return static_cast<int16_t>(std::min<int64_t>(lines, 32767));

@@ -198,8 +198,7 @@ int Win16SnapshotWindow(HWND wnd, uint8_t* rgb, uint32_t capacity) {
 }
 
 int Win16FillWindow(HWND wnd, uint8_t red, uint8_t green, uint8_t blue) {
-    const DrawPacer pace;
-    std::lock_guard<std::mutex> hold(gdiLock());
+    const DrawingCall hold;
     HandleTable& t = handles();
     Window* w = t.get<Window>(wnd);
     if (w == nullptr) return 0;

@@ -152,20 +152,21 @@ uint32_t devicePixel(Display& d, uint8_t r, uint8_t g, uint8_t b);
 void refreshNearest(Display& d);
 
 // Records that buffer rows [top, bottom) of a display were drawn on (the
-// caller has clipped them to the display). Call it under the GDI lock from
-// every call that draws on a window; a DrawPacer declared before the lock
-// then paces the call once the lock is released.
+// caller has clipped them to the display). Call it under the GDI lock, held
+// by a DrawingCall, from every call that draws on a window.
 void noteDrawn(Display& d, int32_t top, int32_t bottom);
 
-// Declared before a drawing call takes the GDI lock: when the call drew on a
-// display shown on the desktop, its destructor (run after the lock is
-// released) holds the caller to the screen's pace.
-class DrawPacer {
+// The GDI lock as a drawing call holds it. The desktop screen copies rows
+// under the lock a few kilobytes at a time; a drawing call that finds it
+// taken spins for that moment rather than sleeping, which on a busy machine
+// could cost it its turn on the processor. Once the lock is released, a call
+// that drew on a display shown on the desktop is held to the screen's pace.
+class DrawingCall {
 public:
-    DrawPacer() = default;
-    DrawPacer(const DrawPacer&) = delete;
-    DrawPacer& operator=(const DrawPacer&) = delete;
-    ~DrawPacer();
+    DrawingCall();
+    ~DrawingCall();
+    DrawingCall(const DrawingCall&) = delete;
+    DrawingCall& operator=(const DrawingCall&) = delete;
 };
 
 // Releases a device context: deselects its bitmap and palette, frees it.

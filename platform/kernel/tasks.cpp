@@ -12,7 +12,7 @@ struct Task {
     HTASK task = 0;
     HINSTANCE instance = 0;
     std::string module;  // key
-    const Win16Module* description = nullptr;
+    const Win16Module* loaded = nullptr;  // what the loader was given
 };
 
 struct Table {
@@ -29,6 +29,16 @@ Table& table() {
 
 thread_local const Win16Module* loadedModule = nullptr;
 thread_local HTASK threadTask = 0;
+
+// A thread that ends while it is a task ends its task, as a program's exit
+// would, so that no instance outlives its thread.
+struct TaskEnder {
+    bool armed = false;
+    ~TaskEnder() {
+        if (armed) Win16EndTask();
+    }
+};
+thread_local TaskEnder taskEnder;
 
 std::string keyOf(const char* name) {
     std::string key;
@@ -105,8 +115,8 @@ const Win16Resource* findResource(HINSTANCE instance, uint16_t type, const char*
     Table& t = table();
     std::lock_guard<std::mutex> hold(t.lock);
     for (const Task& k : t.tasks) {
-        if (k.instance != instance || instance == 0 || k.description == nullptr) continue;
-        const Win16Module& m = *k.description;
+        if (k.instance != instance || instance == 0 || k.loaded == nullptr) continue;
+        const Win16Module& m = *k.loaded;
         for (uint16_t i = 0; m.resources != nullptr && i < m.resourceCount; ++i) {
             const Win16Resource& r = m.resources[i];
             if (r.type == type && r.name != nullptr && r.data != nullptr && sameName(r.name, name)) return &r;
@@ -130,7 +140,7 @@ BOOL16 InitTask(Win16TaskStart* start) {
     if (findTask(t, threadTask) != nullptr) return 0;
     Task k;
     k.module = keyOf(loadedModule->name);
-    k.description = loadedModule;
+    k.loaded = loadedModule;
     k.task = nextHandle(t.nextTask, 1, 0x0100, [&](uint16_t h) { return findTask(t, h) != nullptr; });
     k.instance = nextHandle(t.nextInstance, 8, 0x1000, [&](uint16_t h) {
         for (const Task& o : t.tasks)
@@ -143,6 +153,7 @@ BOOL16 InitTask(Win16TaskStart* start) {
         if (o.module == k.module) previous = o.instance;
     t.tasks.push_back(k);
     threadTask = k.task;
+    taskEnder.armed = true;
     if (start != nullptr) {
         start->instance = k.instance;
         start->previousInstance = previous;

@@ -9,14 +9,18 @@
 
 namespace win16::screen {
 
-constexpr uint32_t kModuleVersion = 1;
+constexpr uint32_t kModuleVersion = 2;
 
 struct Module {
     uint32_t version;  // kModuleVersion
     // Connects to the desktop; false with a one-line reason in `problem`.
-    bool (*connect)(const char* title, char* problem, size_t problemSize);
-    // Follows the display from now on, the window sized to it.
-    bool (*show)(uint16_t display);
+    // `closed` is called on the module's thread once the user has closed
+    // the window.
+    bool (*connect)(const char* title, void (*closed)(), char* problem, size_t problemSize);
+    // Follows the display from now on, the window sized to it. Without
+    // `wait` the work is only handed to the module's thread (true then says
+    // only that), for callers that hold locks the module's thread may need.
+    bool (*show)(uint16_t display, bool wait);
     // Brings the window up to date and waits until the desktop has drawn it.
     void (*flush)();
     // Takes the display's last picture and stops following it; the window

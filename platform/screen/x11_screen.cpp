@@ -28,6 +28,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -42,8 +43,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto kRefreshPeriod = std::chrono::milliseconds(20);
 constexpr auto kMapWait = std::chrono::seconds(2);
-// Rows copied under one hold of the GDI lock: about 32 KB.
-constexpr int32_t kBytesPerTake = 32 * 1024;
+// Rows copied under one hold of the GDI lock: about 8 KB, a microsecond or two.
+constexpr int32_t kBytesPerTake = 8 * 1024;
 
 int ignoreXError(::Display*, XErrorEvent*) { return 0; }
 
@@ -56,8 +57,10 @@ int lostDesktop(::Display*) {
 
 class Screen {
 public:
-    bool connect(const char* title, std::string& problem);
-    bool show(uint16_t display);
+    // A program that ends without closing the screen still ends cleanly.
+    ~Screen() { disconnect(); }
+    bool connect(const char* title, void (*closed)(), std::string& problem);
+    bool show(uint16_t display, bool wait);
     void flush() { call([this] { bringUpToDate(); }); }
     void release(uint16_t display);
     int waitKey(int32_t timeoutMs);
@@ -79,12 +82,15 @@ private:
 
     // Runs `job` on the screen thread and waits for it.
     void call(std::function<void()> job);
+    // Hands `job` to the screen thread; the number to wait for, 0 when it ended.
+    uint64_t post(std::function<void()> job);
     void wake() const;
 
     ::Display* x_ = nullptr;
     int eventFd_ = -1;
     std::thread thread_;
     std::string title_;
+    void (*onClosed_)() = nullptr;
 
     // Jobs from host threads, and what waiters look at.
     std::mutex lock_;
@@ -113,7 +119,7 @@ private:
     Clock::time_point nextRefresh_{};
 };
 
-bool Screen::connect(const char* title, std::string& problem) {
+bool Screen::connect(const char* title, void (*closed)(), std::string& problem) {
     if (x_ != nullptr) return true;
     const char* name = std::getenv("DISPLAY");
     if (name == nullptr || *name == '\0') {
@@ -145,6 +151,7 @@ bool Screen::connect(const char* title, std::string& problem) {
         return false;
     }
     title_ = title;
+    onClosed_ = closed;
     closed_.store(false, std::memory_order_release);
     {
         std::lock_guard<std::mutex> hold(lock_);
@@ -173,18 +180,23 @@ void Screen::wake() const {
     (void)!write(eventFd_, &one, sizeof one);
 }
 
-void Screen::call(std::function<void()> job) {
-    std::unique_lock<std::mutex> hold(lock_);
-    if (!running_) return;
+uint64_t Screen::post(std::function<void()> job) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (!running_) return 0;
     jobs_.push_back(std::move(job));
-    const uint64_t mine = ++jobsQueued_;
     wake();
+    return ++jobsQueued_;
+}
+
+void Screen::call(std::function<void()> job) {
+    const uint64_t mine = post(std::move(job));
+    std::unique_lock<std::mutex> hold(lock_);
     changed_.wait(hold, [&] { return jobsDone_ >= mine || !running_; });
 }
 
-bool Screen::show(uint16_t display) {
-    bool shown = false;
-    call([&] {
+bool Screen::show(uint16_t display, bool wait) {
+    auto shown = std::make_shared<bool>(false);
+    auto job = [this, display, shown] {
         if (closed()) return;
         WIN16_DISPLAY_LAYOUT layout;
         if (!Win16DisplayLayout(display, &layout) || !makeWindow(layout.width, layout.height)) return;
@@ -197,9 +209,11 @@ bool Screen::show(uint16_t display) {
         line_.assign(static_cast<size_t>(layout.width), 0);
         Win16TrackDisplay(display, 1);  // every row counts as drawn on: the first look takes them all
         nextRefresh_ = Clock::now();
-        shown = true;
-    });
-    return shown;
+        *shown = true;
+    };
+    if (!wait) return post(job) != 0;
+    call(job);
+    return *shown;
 }
 
 void Screen::release(uint16_t display) {
@@ -331,8 +345,11 @@ void Screen::userClosed(bool windowLeft) {
     window_ = 0;
     mapped_ = false;
     closed_.store(true, std::memory_order_release);
-    std::lock_guard<std::mutex> hold(lock_);
-    changed_.notify_all();
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        changed_.notify_all();
+    }
+    if (onClosed_ != nullptr) onClosed_();
 }
 
 bool Screen::makeWindow(int32_t width, int32_t height) {
@@ -464,13 +481,13 @@ Screen& screen() {
 
 namespace {
 
-bool moduleConnect(const char* title, char* problem, size_t size) {
+bool moduleConnect(const char* title, void (*closed)(), char* problem, size_t size) {
     std::string why;
-    if (screen().connect(title, why)) return true;
+    if (screen().connect(title, closed, why)) return true;
     std::snprintf(problem, size, "%s", why.c_str());
     return false;
 }
-bool moduleShow(uint16_t display) { return screen().show(display); }
+bool moduleShow(uint16_t display, bool wait) { return screen().show(display, wait); }
 void moduleFlush() { screen().flush(); }
 void moduleRelease(uint16_t display) { screen().release(display); }
 int moduleWaitKey(int32_t timeoutMs) { return screen().waitKey(timeoutMs); }

@@ -18,18 +18,18 @@ struct Mode {
 // "WxHxBITS", e.g. "800x600x24"; anything else keeps the default.
 Mode modeFromEnvironment() {
     Mode m;
-    const char* spec = std::getenv("WIN16_DISPLAY");
-    if (spec == nullptr || *spec == '\0') return m;
+    const char* setting = std::getenv("WIN16_DISPLAY");
+    if (setting == nullptr || *setting == '\0') return m;
     unsigned w = 0, h = 0, b = 0;
     char extra = 0;
-    const bool parsed = std::sscanf(spec, "%4ux%4ux%2u%c", &w, &h, &b, &extra) == 3;
+    const bool parsed = std::sscanf(setting, "%4ux%4ux%2u%c", &w, &h, &b, &extra) == 3;
     if (parsed && w >= 1 && w <= 4096 && h >= 1 && h <= 4096 && (b == 4 || b == 8 || b == 16 || b == 24)) {
         m.width = static_cast<int16_t>(w);
         m.height = static_cast<int16_t>(h);
         m.bits = static_cast<int16_t>(b);
     } else {
         std::fprintf(stderr, "win16: WIN16_DISPLAY=\"%s\" is not WIDTHxHEIGHTxBITS (bits 4, 8, 16 or 24); using 640x480x8\n",
-                     spec);
+                     setting);
     }
     return m;
 }

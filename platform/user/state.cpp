@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 
 #include "kernel/tasks.h"
+#include "screen_pace.h"
 
 namespace win16::user {
 
@@ -16,6 +19,25 @@ uint32_t realClock() {
     using namespace std::chrono;
     static const steady_clock::time_point start = steady_clock::now();
     return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now() - start).count());
+}
+
+// The user closed the desktop window that shows the screen: the session
+// ends, and every task gets the quit message.
+void endSession() {
+    State& s = state();
+    Hold hold(s.lock);
+    for (auto& [task, q] : s.queues) {
+        q.quit = true;
+        q.quitCode = 0;
+    }
+    wake(s);
+}
+
+// WIN16_CLOCK=stopped: time stands still, so that timers never fall due,
+// for tests that drive a program by hand.
+bool clockStopped() {
+    const char* value = std::getenv("WIN16_CLOCK");
+    return value != nullptr && std::strcmp(value, "stopped") == 0;
 }
 
 void addSystemClass(State& s, const char* name, WNDPROC proc, HBRUSH background) {
@@ -35,6 +57,8 @@ State& state() {
         const HBRUSH white = GetStockObject(WHITE_BRUSH);
         addSystemClass(*s, kStaticClass, staticProc, white);
         addSystemClass(*s, kDialogClass, DefDlgProc, white);
+        s->testClock = clockStopped();
+        win16::screen::whenClosed(endSession);
         return s;
     }();
     return *made;
@@ -60,7 +84,7 @@ void wake(State& s) {
     s.changed.notify_all();
 }
 
-std::vector<HWND> familyOf(State& s, HWND wnd) {
+std::vector<HWND> familyOf(State& s, HWND wnd, bool owned) {
     std::vector<HWND> out;
     if (windowOf(s, wnd) == nullptr) return out;
     out.push_back(wnd);
@@ -68,7 +92,7 @@ std::vector<HWND> familyOf(State& s, HWND wnd) {
     for (size_t i = 0; i < out.size(); ++i) {
         std::vector<std::pair<uint64_t, HWND>> next;
         for (auto& [h, w] : s.windows)
-            if ((w.parent == out[i] || w.owner == out[i]) && std::find(out.begin(), out.end(), h) == out.end())
+            if ((w.parent == out[i] || (owned && w.owner == out[i])) && std::find(out.begin(), out.end(), h) == out.end())
                 next.emplace_back(w.created, h);
         std::sort(next.begin(), next.end());
         for (auto& [c, h] : next) out.push_back(h);

@@ -123,8 +123,9 @@ uint32_t now(const State& s);
 // Something happened that a waiting loop may want: no task is idle any more
 // until it has looked again.
 void wake(State& s);
-// The window and every window it is a parent or owner of, in creation order.
-std::vector<HWND> familyOf(State& s, HWND wnd);
+// The window and every window it is a parent of (and, with owned, an owner
+// of), in creation order.
+std::vector<HWND> familyOf(State& s, HWND wnd, bool owned = true);
 bool shownOnScreen(State& s, HWND wnd);  // it and all its parents visible
 uint16_t screenLocked(State& s);
 // How far the client area lies inside the window rectangle on each side.

@@ -22,7 +22,7 @@ int16_t copyText(const std::string& text, char* buffer, int16_t size) {
 
 // Focus and activation leave windows that can no longer hold them.
 void dropFocusFrom(State& s, HWND wnd) {
-    const std::vector<HWND> family = familyOf(s, wnd);
+    const std::vector<HWND> family = familyOf(s, wnd, false);
     auto inFamily = [&](HWND h) { return std::find(family.begin(), family.end(), h) != family.end(); };
     if (inFamily(s.focus)) s.focus = 0;
     if (inFamily(s.active)) s.active = 0;

@@ -91,7 +91,7 @@ WIN16_API void Win16LoadModule(const Win16Module* module);
 /* Ends the calling thread's task as the program's exit would: its windows
  * are destroyed, its timers stopped, its queue dropped, and the window
  * classes of its module unregistered when no other instance runs. The
- * process goes on. */
+ * process goes on. A thread that ends while it is a task ends it so. */
 WIN16_API void Win16EndTask(void);
 
 WIN16_END
