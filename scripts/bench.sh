@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Builds the benchmarks optimized (build/bench-release) and runs them: the
-# decoder with the arguments given (GIF files and Google Benchmark options,
-# by default every GIF in ../shared/bench); the same decode onto a window
-# with the display shown on the desktop and without (on a virtual desktop
-# when DISPLAY is not set); the window path on every display colour mode;
-# then the row operations.
+# Builds the decoder benchmarks optimized (build/bench-release) and runs them
+# with the arguments given: GIF files and Google Benchmark options, by
+# default every GIF in ../shared/bench. The second section decodes onto a
+# window with the display shown on the desktop and without (on a virtual
+# desktop when DISPLAY is not set); the third times the window path on every
+# display colour mode; the fourth decodes large PCX files that Pillow makes
+# through XPCX2RAW, against Pillow; the fifth times the row operations
+# through the exports beside plain loops and Pillow.
 #   bash scripts/bench.sh
 #   bash scripts/bench.sh my.gif --benchmark_repetitions=5
 set -euo pipefail
@@ -12,7 +14,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/install-deps.sh"
 build="$root/build/bench-release"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DOSTREL_BENCH=ON -DOSTREL_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target decode_bench screen_bench display_bench adjust_bench
+cmake --build "$build" -j"$(nproc)" --target decode_bench screen_bench display_bench pcx_bench adjust_bench
 echo "== GIF decoder =="
 "$build/bin/decode_bench" "$@"
 
@@ -30,6 +32,18 @@ fi
 echo
 echo "== the window path on every display colour mode (display_bench) =="
 "$build/bin/display_bench" "$@"
+
+# PCX: large files made by Pillow from the shared pictures (or drawn when
+# they are absent), decoded through XPCX2RAW scan line by scan line beside
+# Pillow's own decoder.
+echo
+echo "== PCX decode: XPCX2RAW against Pillow =="
+sources=()
+for name in photo-1400x910 plasma-1600x1200; do
+  [ -f "$root/../shared/bench/$name.gif" ] && sources+=("$root/../shared/bench/$name.gif")
+done
+mapfile -t pcx_files < <(/usr/bin/python3 "$root/bench/pcx_pillow.py" make "$build/pcx" "${sources[@]}")
+"$build/bin/pcx_bench" "${pcx_files[@]}"
 
 # The row operations over a 4000 x 3000 picture: through the exports, as
 # plain loops, and by Pillow.

@@ -2,7 +2,8 @@
 # Builds the fuzz targets with clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer (the libraries with coverage too), replays the
 # committed reproducers of fixed findings, then runs each target for about a
-# minute over its committed seeds and, when present, ../shared/corpus/gif.
+# minute over its committed seeds and, when present, ../shared/corpus/gif
+# (../shared/corpus/pcx for the PCX target).
 # Any finding fails the script; its input is kept under build/fuzz/findings.
 #
 #   scripts/fuzz-smoke.sh [SECONDS]
@@ -24,11 +25,13 @@ targets=(decompress_fuzzer row_ops_fuzzer)
 if cmake --build "$build" --target help | grep -w viewer_fuzzer >/dev/null; then
   targets+=(viewer_fuzzer targa_fuzzer)
 fi
+if cmake --build "$build" --target help | grep -w pcx_fuzzer >/dev/null; then
+  targets+=(pcx_fuzzer)
+fi
 cmake --build "$build" -j"$jobs" --target "${targets[@]}"
 
 export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-shared=../shared/corpus/gif
 findings=$build/findings
 mkdir -p "$findings"
 
@@ -45,6 +48,8 @@ for target in "${targets[@]}"; do
   echo "== $target: ${seconds}s =="
   corpus=$(mktemp -d)
   trap 'rm -rf "$corpus"' EXIT
+  shared=../shared/corpus/gif
+  [ "$name" = pcx ] && shared=../shared/corpus/pcx
   dirs=("$corpus" fuzz/seeds/"$name")
   [ -d "$shared" ] && dirs+=("$shared")
   if ! "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \

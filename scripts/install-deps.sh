@@ -4,8 +4,8 @@
 set -euo pipefail
 packages=(cmake g++ make binutils python3 pkg-config
           libgtest-dev libgmock-dev libgif-dev libpng-dev libbenchmark-dev
-          clang libclang-rt-14-dev python3-pil
-          libx11-dev xvfb xdotool imagemagick)
+          clang libclang-rt-14-dev
+          libx11-dev xvfb xdotool imagemagick python3-pil)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -43,6 +43,26 @@ struct Case {
     bool ended;            // EndOfData set by then
 };
 
+// Literals 0..99 and runs of 3, ending in the middle of a request: what lay
+// past the result is left as it was.
+Bytes literalsAndRuns() {
+    Bytes b;
+    for (int i = 0; i < 100; ++i) {
+        b.push_back(static_cast<uint8_t>(i));
+        if (i % 7 == 0) b.insert(b.end(), {0xC3, 0xE0});
+    }
+    return b;
+}
+
+Bytes expandedLiteralsAndRuns() {
+    Bytes b;
+    for (int i = 0; i < 100; ++i) {
+        b.push_back(static_cast<uint8_t>(i));
+        if (i % 7 == 0) b.insert(b.end(), {0xE0, 0xE0, 0xE0});
+    }
+    return join({b, repeat(kUntouched, 16)});
+}
+
 std::vector<Case> cases() {
     const Bytes full = repeat(0x11, kBlock);
     return {
@@ -84,8 +104,12 @@ std::vector<Case> cases() {
         {"request of 0 reads nothing", {0x41}, {{0, 0, {kUntouched}}}, -kBlock, false},
         {"negative request reads nothing", {0x41}, {{-3, 0, {kUntouched}}}, -kBlock, false},
         {"empty file", {}, {{4, 0, {kUntouched}}, {4, 0, {}}}, 0, true},
+        {"data ending in the middle of a request", literalsAndRuns(), {{300, 145, expandedLiteralsAndRuns()}},
+         static_cast<int32_t>(literalsAndRuns().size()), true},
     };
 }
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class Expansion : public ::testing::TestWithParam<Case> {};
 

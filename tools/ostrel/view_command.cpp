@@ -4,7 +4,9 @@
 #include "bmp_writer.h"
 #include "gif_file.h"
 #include "gif_info.h"
+#include "image_kind.h"
 #include "output_file.h"
+#include "pcx_render.h"
 #include "png_writer.h"
 #include "render.h"
 #include "show_window.h"
@@ -20,6 +22,7 @@ namespace ostrel {
 namespace {
 
 constexpr off_t MaxFileBytes = off_t{256} << 20;
+constexpr const char* UnknownKind = "not a GIF or PCX file";
 
 class OpenFile {
 public:
@@ -66,6 +69,16 @@ int runInfo(const std::string& path, std::ostream& out, std::ostream& err) {
         say(err, path, problem);
         return 1;
     }
+    if (imageKind(file.bytes) == ImageKind::Unknown) {
+        say(err, path, UnknownKind);
+        return 1;
+    }
+    if (imageKind(file.bytes) == ImageKind::Pcx) {
+        PcxReport report = readPcxInfo(file.fd, file.bytes);
+        out << (report.text.empty() ? "" : "file: " + path + '\n' + report.text);
+        if (!report.problem.empty()) say(err, path, report.problem);
+        return report.problem.empty() ? 0 : 1;
+    }
     GifParseResult parsed = parseGif(file.bytes);
     if (!parsed.file) {
         say(err, path, parsed.error);
@@ -94,18 +107,28 @@ int runView(const ViewRequest& request, std::ostream& out, std::ostream& err) {
         say(err, request.file, "--packing is for 16-bit Targa files; this is not a Targa file");
         return 1;
     }
-    GifParseResult parsed = parseGif(file.bytes);
-    if (!parsed.file) {
-        say(err, request.file, parsed.error);
-        return 1;
-    }
     RenderOptions options;
     options.depth = request.depth;
     options.lastFrame = request.frame;
     ShownWindow shown;
-    if (request.show && !shown.open(request.file, err)) return 1;
-    RenderOutcome outcome = renderGif(file.fd, *parsed.file, options,
-                                      request.show ? ShownWindow::showing(request.linesPerSecond) : DisplayReady{});
+    const DisplayReady ready = request.show ? ShownWindow::showing(request.linesPerSecond) : DisplayReady{};
+    RenderOutcome outcome;
+    if (imageKind(file.bytes) == ImageKind::Unknown) {
+        say(err, request.file, UnknownKind);
+        return 1;
+    }
+    if (imageKind(file.bytes) == ImageKind::Pcx) {
+        if (request.show && !shown.open(request.file, err)) return 1;
+        outcome = renderPcxFile(file.fd, file.bytes, options, ready);
+    } else {
+        GifParseResult parsed = parseGif(file.bytes);
+        if (!parsed.file) {
+            say(err, request.file, parsed.error);
+            return 1;
+        }
+        if (request.show && !shown.open(request.file, err)) return 1;
+        outcome = renderGif(file.fd, *parsed.file, options, ready);
+    }
     if (!outcome.picture) {
         say(err, request.file, outcome.error);
         return 1;
