@@ -12,6 +12,7 @@ sample picture are found beside them in the build tree).
 import ctypes
 import ctypes.util
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -233,6 +234,10 @@ class OnVirtualDesktop(unittest.TestCase):
                       [rgb[y * stride + 3 * x:y * stride + 3 * x + 3] for x in range(0, width, 97)])
         self.assertGreater(decoded, 0)
         self.assertLess(decoded, height)
+        # Where the viewer counts the lines it showed, it counts those.
+        said = re.search(r"(\d+) of %d lines shown" % height, err)
+        if said:
+            self.assertEqual(int(said.group(1)), decoded)
 
     @unittest.skipUnless(os.path.exists(OSL), "the launcher osl is not built")
     def test_launcher_shows_its_panel_and_enter_closes_it(self):

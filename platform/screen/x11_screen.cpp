@@ -72,6 +72,7 @@ private:
     void run();
     void handle(XEvent& event);
     void keyEvent(const XKeyEvent& key, bool down);
+    void exposed(const XExposeEvent& area);
     void releaseHeldKeys();
     void userClosed(bool windowLeft);
     bool makeWindow(int32_t width, int32_t height);
@@ -114,6 +115,8 @@ private:
     WIN16_DISPLAY_LAYOUT layout_{};
     bool colourKnown_ = false;
     std::vector<uint8_t> copy_, changedRows_;
+    std::vector<uint8_t> painted_;  // the rows as the window has them, in the display's format
+    bool paintAll_ = false;         // the window has another picture: paint every row
     std::vector<uint32_t> line_;
     std::bitset<256> held_;
     Clock::time_point nextRefresh_{};
@@ -205,6 +208,8 @@ bool Screen::show(uint16_t display, bool wait) {
         display_ = display;
         colourKnown_ = false;
         copy_.assign(static_cast<size_t>(layout.stride) * static_cast<size_t>(layout.height), 0);
+        painted_.assign(copy_.size(), 0);
+        paintAll_ = true;
         changedRows_.assign(static_cast<size_t>(layout.height), 0);
         line_.assign(static_cast<size_t>(layout.width), 0);
         Win16TrackDisplay(display, 1);  // every row counts as drawn on: the first look takes them all
@@ -298,10 +303,7 @@ void Screen::handle(XEvent& event) {
             if (event.xmap.window == window_) mapped_ = true;
             break;
         case Expose:
-            if (image_ != nullptr && event.xexpose.window == window_)
-                XPutImage(x_, window_, gc_, image_, event.xexpose.x, event.xexpose.y, event.xexpose.x,
-                          event.xexpose.y, static_cast<unsigned>(event.xexpose.width),
-                          static_cast<unsigned>(event.xexpose.height));
+            if (image_ != nullptr && event.xexpose.window == window_) exposed(event.xexpose);
             break;
         case ClientMessage:
             if (event.xclient.window == window_ && static_cast<Atom>(event.xclient.data.l[0]) == deleteWindow_)
@@ -312,6 +314,17 @@ void Screen::handle(XEvent& event) {
             break;
         default: break;
     }
+}
+
+// Draws again what the desktop uncovered; a window made larger than the
+// display (by a window manager) shows black beyond it.
+void Screen::exposed(const XExposeEvent& area) {
+    const int x0 = std::clamp(area.x, 0, image_->width), y0 = std::clamp(area.y, 0, image_->height);
+    const int x1 = std::clamp(area.x + area.width, x0, image_->width);
+    const int y1 = std::clamp(area.y + area.height, y0, image_->height);
+    if (x0 < x1 && y0 < y1)
+        XPutImage(x_, window_, gc_, image_, x0, y0, x0, y0, static_cast<unsigned>(x1 - x0),
+                  static_cast<unsigned>(y1 - y0));
 }
 
 void Screen::keyEvent(const XKeyEvent& key, bool down) {
@@ -412,7 +425,17 @@ void Screen::refresh() {
     for (int32_t y = 0; y >= 0 && y < height;)
         y = Win16TakeDisplayRows(display_, y, perTake, copy_.data(), static_cast<uint32_t>(copy_.size()),
                                  changedRows_.data());
-    if (all) std::fill(changedRows_.begin(), changedRows_.end(), 1);
+    all = all || paintAll_;
+    paintAll_ = false;
+    const size_t stride = static_cast<size_t>(layout_.stride);
+    for (int32_t y = 0; y < height; ++y) {
+        uint8_t& changed = changedRows_[static_cast<size_t>(y)];
+        // A row drawn again as it was costs the desktop nothing.
+        if (all)
+            changed = 1;
+        else if (changed && std::memcmp(copy_.data() + y * stride, painted_.data() + y * stride, stride) == 0)
+            changed = 0;
+    }
 
     for (int32_t y = 0; y < height;) {
         if (!changedRows_[static_cast<size_t>(y)]) {
@@ -431,7 +454,9 @@ void Screen::putRows(int32_t top, int32_t bottom) {
     bottom = std::min<int32_t>(bottom, image_->height);
     const bool direct = image_->bits_per_pixel == 32 && image_->byte_order == LSBFirst;
     for (int32_t y = top; y < bottom; ++y) {
-        const uint8_t* row = copy_.data() + static_cast<size_t>(y) * static_cast<size_t>(layout_.stride);
+        const size_t at = static_cast<size_t>(y) * static_cast<size_t>(layout_.stride);
+        const uint8_t* row = copy_.data() + at;
+        std::memcpy(painted_.data() + at, row, static_cast<size_t>(layout_.stride));
         painter_.paint(row, layout_.bitsPerPixel, width, line_.data());
         if (direct) {
             std::memcpy(image_->data + static_cast<size_t>(y) * static_cast<size_t>(image_->bytes_per_line),
