@@ -5,8 +5,10 @@
 # window with the display shown on the desktop and without (on a virtual
 # desktop when DISPLAY is not set); the third times the window path on every
 # display colour mode; the fourth decodes large PCX files that Pillow makes
-# through XPCX2RAW, against Pillow; the fifth times the row operations
-# through the exports beside plain loops and Pillow.
+# through XPCX2RAW, against Pillow; the fifth is the viewer stand-in's cost
+# per frame on many small frames; the sixth shows each GIF file end to end,
+# ostrel against Pillow; the seventh times the row operations through the
+# exports beside plain loops and Pillow.
 #   bash scripts/bench.sh
 #   bash scripts/bench.sh my.gif --benchmark_repetitions=5
 set -euo pipefail
@@ -14,7 +16,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/install-deps.sh"
 build="$root/build/bench-release"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DOSTREL_BENCH=ON -DOSTREL_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target decode_bench screen_bench display_bench pcx_bench adjust_bench
+cmake --build "$build" -j"$(nproc)" --target decode_bench screen_bench display_bench pcx_bench frames_bench ostrel adjust_bench
 echo "== GIF decoder =="
 "$build/bin/decode_bench" "$@"
 
@@ -44,6 +46,19 @@ for name in photo-1400x910 plasma-1600x1200; do
 done
 mapfile -t pcx_files < <(/usr/bin/python3 "$root/bench/pcx_pillow.py" make "$build/pcx" "${sources[@]}")
 "$build/bin/pcx_bench" "${pcx_files[@]}"
+
+echo
+echo "== viewer stand-in: 100000 frames of 1 x 1 at every depth =="
+"$build/bin/frames_bench"
+
+echo
+echo "== end to end: ostrel view FILE --window OUT.png against Pillow =="
+# Debian's interpreter, which has python3-pil.
+python=/usr/bin/python3
+[ -x "$python" ] || python=python3
+gifs=()
+for a in "$@"; do [[ "$a" == *.gif ]] && gifs+=("$a"); done
+"$python" "$root/bench/end_to_end.py" "$build/bin/ostrel" "${gifs[@]}"
 
 # The row operations over a 4000 x 3000 picture: through the exports, as
 # plain loops, and by Pillow.

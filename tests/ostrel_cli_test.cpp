@@ -6,6 +6,8 @@
 #include "support/shared_files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <cstring>
 #include <png.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -53,8 +55,9 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    Outcome run(const std::vector<std::string>& args) {
-        fs::path out = dir_ / "stdout", err = dir_ / "stderr";
+    // Runs the program; its standard output goes to `stdoutPath` when given.
+    Outcome run(const std::vector<std::string>& args, const fs::path& stdoutPath = {}) {
+        fs::path out = stdoutPath.empty() ? dir_ / "stdout" : stdoutPath, err = dir_ / "stderr";
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -71,7 +74,7 @@ protected:
         int status = 0;
         waitpid(pid, &status, 0);
         r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-        r.out = slurp(out);
+        if (stdoutPath.empty()) r.out = slurp(out);
         r.err = slurp(err);
         return r;
     }
@@ -250,6 +253,14 @@ TEST_F(Cli, ViewWritesBothPicturesAndSaysWhere) {
     EXPECT_EQ(outputs(), (std::set<std::string>{"w.png", "m.bmp"}));
     EXPECT_TRUE(readPng(png));
     EXPECT_TRUE(readBmp(bmp));
+    // The window of a GIF is written as a palette PNG at every depth.
+    for (const char* depth : {"24", "16", "8", "5", "4", "3"}) {
+        Outcome d = run({"view", OSTREL_SAMPLE_GIF, "--depth", depth, "--window", png});
+        EXPECT_EQ(d.status, 0) << d.err;
+        std::string bytes = slurp(png);
+        ASSERT_GT(bytes.size(), 26u);
+        EXPECT_EQ(bytes[25], 3) << "colour type at depth " << depth;
+    }
 
     Outcome beyond = run({"view", OSTREL_SAMPLE_GIF, "--frame", "2", "--window", (out / "x.png").string()});
     EXPECT_EQ(beyond.status, 1);
@@ -401,6 +412,10 @@ TEST_F(Cli, HugeDeclaredSizesAreRefused) {
         {gif(65535, 65535, 0, 0, 1, 1), "picture too large to hold: 65535 x 65535 pixels"},
         {gif(10, 10, 5, 5, 10, 40000), "frame 0 is too tall: it ends at row 40005, at most 32767 can be decoded"},
         {gif(10, 10, 0, 0, 6149, 2), "frame 0 is 6149 pixels wide; at most 6148 can be decoded"},
+        // 16 Mi pixels, but the memory block also holds the image's head.
+        {gif(4096, 4096, 0, 0, 1, 1), "picture too large to hold: 4096 x 4096 pixels need a memory image of "
+                                      "16778280 bytes, and a memory block holds at most 16777216 (16 MiB"},
+        {gif(4093, 4096, 0, 0, 1, 1), "picture too large to hold: 4093 x 4096 pixels need a memory image"},
     };
     fs::path file = dir_ / "huge.gif";
     for (const Case& c : cases) {
@@ -411,6 +426,298 @@ TEST_F(Cli, HugeDeclaredSizesAreRefused) {
         EXPECT_EQ(r.err.rfind("ostrel: " + file.string() + ": " + c.problem, 0), 0u) << r.err;
         EXPECT_TRUE(outputs().empty());
     }
+    // The largest square-ish picture that fits is shown.
+    oracle::writeBytes(file, gif(4096, 4095, 0, 0, 1, 1));
+    Outcome fits = run({"view", file.string(), "--memory", (outDir() / "m.bmp").string()});
+    EXPECT_EQ(fits.status, 0) << fits.err;
+    EXPECT_EQ(fits.out.rfind(file.string() + ": 4096 x 4095, ", 0), 0u);
+}
+
+// Frames after the 100000th are not read, and both commands say so rather
+// than give a count.
+TEST_F(Cli, FilesOfMoreThanAHundredThousandFramesSaySo) {
+    std::vector<std::uint8_t> g{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 255, 255, 255};
+    for (int k = 0; k < 100001; ++k) {
+        const std::uint8_t frame[] = {0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x4C, 0x01, 0};
+        g.insert(g.end(), std::begin(frame), std::end(frame));
+    }
+    g.push_back(0x3B);
+    fs::path file = dir_ / "many.gif";
+    oracle::writeBytes(file, g);
+    Outcome view = run({"view", file.string(), "--frame", "100000"});
+    EXPECT_EQ(view.status, 1);
+    EXPECT_EQ(view.err, "ostrel: " + file.string() +
+                            ": frame 100000 requested, but the file has more than 100000 frames and only the "
+                            "first 100000 are read\n");
+    Outcome info = run({"info", file.string()});
+    EXPECT_EQ(info.status, 1);
+    EXPECT_NE(info.out.find("\nframes: more than 100000 (the first 100000 are listed)\n"), std::string::npos);
+    EXPECT_EQ(info.err, "ostrel: " + file.string() + ": more than 100000 frames\n");
+}
+
+// Numbers are read strictly and once: the text is the number or it is
+// refused; every frame number is then checked against the file alike.
+TEST_F(Cli, NumbersAreReadStrictly) {
+    std::string sample = OSTREL_SAMPLE_GIF;
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* message;  // the start of the first line of stderr
+    };
+    const Case cases[] = {
+        {{"--depth", "-4294967288"}, 2, "ostrel: unsupported depth \"-4294967288\""},
+        {{"--depth", "4294967304"}, 2, "ostrel: unsupported depth \"4294967304\""},
+        {{"--depth", "+8"}, 2, "ostrel: unsupported depth \"+8\""},
+        {{"--depth", " 8"}, 2, "ostrel: unsupported depth \" 8\""},
+        {{"--depth=8 "}, 2, "ostrel: unsupported depth \"8 \""},
+        {{"--depth", "0x18"}, 2, "ostrel: unsupported depth \"0x18\""},
+        {{"--depth", "08"}, 0, ""},
+        {{"--frame", "+1"}, 2, "ostrel: bad frame number \"+1\""},
+        {{"--frame", "1.0"}, 2, "ostrel: bad frame number \"1.0\""},
+        {{"--frame", "99999999999999999999"}, 2, "ostrel: bad frame number \"99999999999999999999\""},
+        {{"--frame", "1"}, 0, ""},
+        {{"--frame", "2"}, 1, "ostrel: SAMPLE: frame 2 requested, but the file has 2 frames"},
+        {{"--frame", "1000000000"}, 1, "ostrel: SAMPLE: frame 1000000000 requested, but the file has 2 frames"},
+        {{"--frame", "1000000001"}, 1, "ostrel: SAMPLE: frame 1000000001 requested, but the file has 2 frames"},
+        {{"--frame", "9223372036854775807"}, 1, "ostrel: SAMPLE: frame 9223372036854775807 requested"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"view", sample};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Outcome r = run(args);
+        std::string expected = c.message;
+        if (auto at = expected.find("SAMPLE"); at != std::string::npos) expected.replace(at, 6, sample);
+        EXPECT_EQ(r.status, c.status) << c.args.back() << "\n" << r.err;
+        if (c.status == 0) EXPECT_EQ(r.err, "");
+        else EXPECT_EQ(r.err.rfind(expected, 0), 0u) << r.err;
+    }
+}
+
+TEST_F(Cli, DoubleDashEndsTheOptions) {
+    fs::copy_file(OSTREL_SAMPLE_GIF, dir_ / "-dash.gif");
+    struct BackHome {
+        fs::path home = fs::current_path();
+        ~BackHome() { fs::current_path(home); }
+    } back;
+    fs::current_path(dir_);
+    Outcome view = run({"view", "--depth", "8", "--", "-dash.gif"});
+    EXPECT_EQ(view.status, 0) << view.err;
+    EXPECT_EQ(view.out, "-dash.gif: 320 x 200, frame 0 at depth 8\n");
+    Outcome info = run({"info", "--", "-dash.gif"});
+    EXPECT_EQ(info.status, 0) << info.err;
+    EXPECT_EQ(info.out.rfind("file: -dash.gif\n", 0), 0u);
+    for (const char* command : {"view", "info"}) {
+        Outcome without = run({command, "-dash.gif"});
+        EXPECT_EQ(without.status, 2);
+        EXPECT_EQ(without.err.rfind("ostrel: unknown option \"-dash.gif\"", 0), 0u) << without.err;
+        EXPECT_EQ(run({command, "--", "-dash.gif", "--", "x"}).status, 2) << "two files";
+    }
+}
+
+// A FIFO or a device as input is refused at once, before it is opened (the
+// open of a FIFO would wait for a writer).
+TEST_F(Cli, InputsThatAreNotRegularFilesAreRefusedBeforeOpening) {
+    fs::path fifo = dir_ / "pipe.gif";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_symlink("pipe.gif", dir_ / "link.gif");
+    struct Case {
+        fs::path file;
+        const char* problem;
+    };
+    const Case cases[] = {{fifo, "is a FIFO, not a regular file"},
+                          {dir_ / "link.gif", "is a FIFO, not a regular file"},
+                          {"/dev/zero", "is a device, not a regular file"}};
+    for (const Case& c : cases)
+        for (const char* command : {"view", "info"}) {
+            fs::path out = outDir();
+            Outcome r = command == std::string("view") ? run({command, c.file.string(), "--window", (out / "w.png").string()})
+                                                   : run({command, c.file.string()});
+            EXPECT_EQ(r.status, 1) << command << " " << c.file;
+            EXPECT_EQ(r.err, "ostrel: " + c.file.string() + ": " + c.problem + "\n");
+            EXPECT_TRUE(outputs().empty());
+        }
+}
+
+// An output may not be the input nor the other output, by whatever name;
+// nothing is decoded or written then, and the input is left as it is.
+TEST_F(Cli, OutputsThatNameTheInputOrEachOtherAreRefused) {
+    fs::path input = dir_ / "in.gif";
+    fs::copy_file(OSTREL_SAMPLE_GIF, input);
+    const std::string original = slurp(input);
+    fs::create_symlink("in.gif", dir_ / "soft.gif");
+    fs::create_hard_link(input, dir_ / "hard.gif");
+    fs::path out = outDir();
+    fs::create_symlink("x.png", out / "to-x.png");
+    const std::string in = input.string(), o = out.string();
+    struct Case {
+        std::vector<std::string> options;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--window", in}, "ostrel: IN: --window names the input file IN; it is not overwritten\n"},
+        {{"--memory", dir_.string() + "/./in.gif"},
+         "ostrel: DIR/./in.gif: --memory names the input file IN; it is not overwritten\n"},
+        {{"--window", (dir_ / "soft.gif").string()},
+         "ostrel: DIR/soft.gif: --window names the input file IN; it is not overwritten\n"},
+        {{"--memory", (dir_ / "hard.gif").string()},
+         "ostrel: DIR/hard.gif: --memory names the input file IN; it is not overwritten\n"},
+        {{"--window", o + "/x.png", "--memory", o + "/./x.png"},
+         "ostrel: --window OUT/x.png and --memory OUT/./x.png name the same file\n"},
+        {{"--window", o + "/to-x.png", "--memory", o + "/x.png"},
+         "ostrel: --window OUT/to-x.png and --memory OUT/x.png name the same file\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"view", in};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        Outcome r = run(args);
+        std::string expected = c.message;
+        for (auto [word, path] : {std::pair{"IN", in}, {"DIR", dir_.string()}, {"OUT", o}})
+            for (std::size_t at; (at = expected.find(word)) != std::string::npos;) expected.replace(at, std::strlen(word), path);
+        EXPECT_EQ(r.status, 2) << c.options.back();
+        EXPECT_EQ(r.err, expected);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(slurp(input), original);
+        EXPECT_EQ(outputs(), (std::set<std::string>{"to-x.png"}));
+    }
+    // A link at the output path is written through and stays a link.
+    Outcome through = run({"view", in, "--window", o + "/to-x.png"});
+    EXPECT_EQ(through.status, 0) << through.err;
+    EXPECT_TRUE(fs::is_symlink(out / "to-x.png"));
+    EXPECT_TRUE(readPng(out / "x.png"));
+    // A device is written into, never replaced.
+    Outcome device = run({"view", in, "--window", "/dev/null", "--memory", "/dev/full"});
+    EXPECT_EQ(device.status, 1);
+    EXPECT_EQ(device.err, "ostrel: /dev/full: cannot write: " + std::string(std::strerror(ENOSPC)) + "\n");
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+// What the program prints must arrive: a full standard output is a failure.
+TEST_F(Cli, WriteErrorsOnStandardOutputAreReported) {
+    const std::string message = "ostrel: cannot write to standard output: " + std::string(std::strerror(ENOSPC)) + "\n";
+    const std::vector<std::vector<std::string>> cases = {
+        {"info", OSTREL_SAMPLE_GIF}, {"view", OSTREL_SAMPLE_GIF}, {"--help"}, {"view", "--help"}};
+    for (const auto& args : cases) {
+        Outcome r = run(args, "/dev/full");
+        EXPECT_EQ(r.status, 1) << args.back();
+        EXPECT_EQ(r.err, message);
+    }
+    // A failure's own status stands.
+    Outcome usage = run({"view"}, "/dev/full");
+    EXPECT_EQ(usage.status, 2);
+}
+
+// Names from the command line are printed so that a newline cannot split a
+// message and terminal escapes do not pass.
+TEST_F(Cli, NamesWithControlCharactersAreEscapedInEveryLine) {
+    fs::path odd = dir_ / "a\nb\x1B[2J.gif";
+    fs::copy_file(OSTREL_SAMPLE_GIF, odd);
+    // The folder's own name needs no escapes, so only the leaf shows them.
+    auto inQuotes = [](const fs::path& folder, const std::string& leaf) {
+        std::string text(1, '"');
+        text.append(folder.string()).append("/").append(leaf).append(1, '"');
+        return text;
+    };
+    const std::string shown = inQuotes(dir_, "a\\nb\\x1B[2J.gif");
+    fs::path out = outDir();
+    fs::path png = out / "w\x07.png";
+    Outcome r = run({"view", odd.string(), "--window", png.string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, shown + ": 320 x 200, frame 0 at depth 24\nwindow: " + inQuotes(out, "w\\x07.png") + "\n");
+    Outcome info = run({"info", odd.string()});
+    EXPECT_EQ(info.out.rfind("file: " + shown + "\n", 0), 0u);
+    Outcome missing = run({"view", (dir_ / "gone\n.gif").string()});
+    EXPECT_EQ(missing.err, "ostrel: " + inQuotes(dir_, "gone\\n.gif") + ": " + std::strerror(ENOENT) + "\n");
+    Outcome option = run({"view", OSTREL_SAMPLE_GIF, "--\x1B]0;x\x07"});
+    EXPECT_EQ(option.err.rfind("ostrel: unknown option \"--\\x1B]0;x\\x07\"\n", 0), 0u) << option.err;
+    for (const Outcome* o : {&r, &info, &missing, &option})
+        for (char c : o->out + o->err) EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20);
+}
+
+// A 3 x 3 GIF (4 colours, code size 2) whose frames hold the codes given,
+// packed at 3 bits: each group 4, 1, 6 is a clear code and one line of
+// colour 1. Frames without codes have no data at all.
+std::vector<std::uint8_t> gifOfCodes(const std::vector<std::vector<unsigned>>& frames, bool interlaced = false) {
+    std::vector<std::uint8_t> g{'G', 'I', 'F', '8', '9', 'a', 3, 0, 3, 0, 0x81, 0, 0,
+                                0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255};
+    for (const auto& codes : frames) {
+        const std::uint8_t descriptor[] = {0x2C, 0, 0, 0, 0, 3, 0, 3, 0, std::uint8_t(interlaced ? 0x40 : 0), 2};
+        g.insert(g.end(), std::begin(descriptor), std::end(descriptor));
+        std::vector<std::uint8_t> data;
+        std::uint32_t bits = 0, count = 0;
+        for (unsigned c : codes) {
+            bits |= c << count;
+            for (count += 3; count >= 8; count -= 8, bits >>= 8) data.push_back(std::uint8_t(bits));
+        }
+        if (count) data.push_back(std::uint8_t(bits));
+        if (!data.empty()) {
+            g.push_back(std::uint8_t(data.size()));
+            g.insert(g.end(), data.begin(), data.end());
+        }
+        g.push_back(0);
+    }
+    g.push_back(0x3B);
+    return g;
+}
+
+// "Shown whole" means every line of every frame reached the window: data
+// that ends (by an end code, or with no data at all) before a frame's last
+// line is a failure that names the frame and the lines shown.
+TEST_F(Cli, FramesWhoseDataEndsBeforeTheirLastLineAreReported) {
+    const std::vector<unsigned> line = {4, 1, 6};
+    auto lines = [&](int n, bool end) {
+        std::vector<unsigned> codes;
+        for (int i = 0; i < n; ++i) codes.insert(codes.end(), line.begin(), line.end());
+        if (end) codes.push_back(5);
+        return codes;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        int status;
+        const char* message;  // the end of the one line on stderr
+    };
+    const Case cases[] = {
+        {"whole", gifOfCodes({lines(3, true)}), 0, ""},
+        {"whole, no end code", gifOfCodes({lines(3, false)}), 0, ""},
+        {"two frames whole", gifOfCodes({lines(3, true), lines(3, true)}), 0, ""},
+        {"end code after one line", gifOfCodes({lines(1, true)}), 1,
+         "image data of frame 0 ends before its last line: 1 of 3 lines shown"},
+        {"end code after two lines", gifOfCodes({lines(2, true)}), 1,
+         "image data of frame 0 ends before its last line: 2 of 3 lines shown"},
+        {"end code at once", gifOfCodes({{4, 5}}), 1,
+         "image data of frame 0 ends before its last line: 0 of 3 lines shown"},
+        {"no data at all", gifOfCodes({{}}), 1, "image data of frame 0 ends before its last line: 0 of 3 lines shown"},
+        {"interlaced, one line", gifOfCodes({lines(1, true)}, true), 1,
+         "image data of frame 0 ends before its last line: 1 of 3 lines shown"},
+        {"second frame short", gifOfCodes({lines(3, true), lines(2, true)}), 1,
+         "image data of frame 1 ends before its last line: 2 of 3 lines shown"},
+    };
+    fs::path file = dir_ / "lines.gif";
+    for (const Case& c : cases)
+        for (int depth : {24, 8, 5, 4, 3}) {
+            SCOPED_TRACE(std::string(c.name) + ", depth " + std::to_string(depth));
+            oracle::writeBytes(file, c.bytes);
+            fs::path out = outDir();
+            Outcome r = run({"view", file.string(), "--depth", std::to_string(depth), "--frame",
+                             c.name[0] == 't' || c.name[0] == 's' ? "1" : "0", "--window", (out / "w.png").string()});
+            EXPECT_EQ(r.status, c.status) << r.err;
+            if (c.status == 0) {
+                EXPECT_EQ(r.err, "");
+            } else {
+                ASSERT_EQ(r.errLines().size(), 1u) << r.err;
+                EXPECT_EQ(r.errLines()[0], "ostrel: " + file.string() + ": " + c.message);
+            }
+            // What was decoded is still written.
+            EXPECT_TRUE(readPng(out / "w.png"));
+        }
+    // A frame cut short in the file says so, with the lines it showed.
+    std::vector<std::uint8_t> cut = gifOfCodes({lines(3, true)});
+    cut.resize(cut.size() - 4);  // into the data, no terminator
+    oracle::writeBytes(file, cut);
+    Outcome r = run({"view", file.string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("image data of frame 0 is truncated; "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(" of 3 lines shown\n"), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -139,6 +139,12 @@ inline bool encode(const std::filesystem::path& path, const GifSpec& spec) {
             ok = ok && EGifPutLine(g, line.data(), f.width) == GIF_OK;
         }
         if (local) GifFreeMapObject(local);
+        // giflib keeps its own copy of a local table until the next one
+        // replaces it, and a frame without one does not free it.
+        if (g->Image.ColorMap) {
+            GifFreeMapObject(g->Image.ColorMap);
+            g->Image.ColorMap = nullptr;
+        }
     }
     ok = EGifCloseFile(g, &error) == GIF_OK && ok;
     if (global) GifFreeMapObject(global);

@@ -463,3 +463,39 @@ TEST(RenderLimits, RefusesWhatCannotBeHeld) {
 }
 
 }  // namespace
+
+namespace {
+
+// The colour set-up is made once per colour table: frames that share a
+// table reuse it, and a frame with another table, or back with the first,
+// shows its own colours, at every depth and for frames one pixel wide.
+TEST_F(RenderTest, FramesSwitchingColourTablesShowTheirOwnColours) {
+    const Colour red{255, 0, 0}, blue{0, 0, 255}, black{0, 0, 0};
+    oracle::GifSpec spec;
+    spec.screenWidth = 8;
+    spec.screenHeight = 2;
+    spec.global = {black, red, black, black};
+    const bool local[] = {false, false, true, true, false, true, false, false};
+    for (int x = 0; x < 8; ++x) {
+        oracle::FrameSpec f;
+        f.left = x;
+        f.width = 1;
+        f.height = 2;
+        if (local[x]) f.localTable = {black, blue, black, black};
+        f.pixels = {1, 1};
+        spec.frames.push_back(f);
+    }
+    fs::path path = make("tables.gif", spec);
+    for (int depth : AllDepths) {
+        SCOPED_TRACE("depth " + std::to_string(depth));
+        if (depth == 8) SKIP_DEPTH_8_WITHOUT_HOT_SPOTS();
+        Rendered r = render(path, depth, 7);
+        ASSERT_TRUE(r.outcome.picture) << r.outcome.error;
+        const ostrel::Picture& p = r.picture();
+        EXPECT_TRUE(p.damage.empty()) << p.damage.front();
+        for (std::uint32_t y = 0; y < 2; ++y)
+            for (std::uint32_t x = 0; x < 8; ++x) EXPECT_EQ(windowAt(p, x, y), local[x] ? blue : red) << x << "," << y;
+    }
+}
+
+}  // namespace

@@ -99,6 +99,76 @@ TEST(PngWriter, RoundTripsThePixels) {
     EXPECT_FALSE(error.empty());
 }
 
+// Pictures of few colours become palette PNGs of as few bits as hold them;
+// more than 256 colours stay RGB; every one decodes to the same pixels.
+TEST(PngWriter, PaletteOfTheFewestBitsWhereTheColoursFit) {
+    struct Case {
+        int colours;
+        int bitDepth, colourType;  // as the IHDR chunk gives them
+    };
+    const Case cases[] = {{1, 1, 3}, {2, 1, 3}, {3, 2, 3}, {4, 2, 3}, {5, 4, 3}, {16, 4, 3},
+                          {17, 8, 3}, {256, 8, 3}, {257, 8, 2}, {3000, 8, 2}};
+    for (const Case& c : cases) {
+        const std::uint32_t w = 61, h = 53;  // odd sizes: rows end inside a byte
+        std::vector<std::uint8_t> rgb(3 * w * h);
+        for (std::size_t i = 0; i < std::size_t{w} * h; ++i) {
+            auto k = static_cast<std::uint32_t>((i * 7919) % static_cast<std::size_t>(c.colours));
+            rgb[3 * i] = static_cast<std::uint8_t>(k * 37);
+            rgb[3 * i + 1] = static_cast<std::uint8_t>(k >> 8);
+            rgb[3 * i + 2] = static_cast<std::uint8_t>(255 - k);
+        }
+        std::string error;
+        auto png = ostrel::encodePng(rgb, w, h, error);
+        ASSERT_TRUE(error.empty()) << error;
+        ASSERT_GT(png.size(), 26u);
+        EXPECT_EQ(png[24], c.bitDepth) << c.colours << " colours";
+        EXPECT_EQ(png[25], c.colourType) << c.colours << " colours";
+        png_uint_32 rw = 0, rh = 0;
+        EXPECT_EQ(readPng(png, rw, rh), rgb) << c.colours << " colours";
+    }
+}
+
+// The window through the memory image's colour table: taken when every
+// pixel is its index's colour, refused when any one is not (the last pixel
+// of the last row included), and only the colours used are kept.
+TEST(PngWriter, IndexingThroughATableChecksEveryPixel) {
+    const std::uint32_t w = 5, h = 3, stride = 8;
+    std::array<std::array<std::uint8_t, 3>, 256> table{};
+    for (int v = 0; v < 256; ++v)
+        table[v] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v * 3), static_cast<std::uint8_t>(~v)};
+    // Bottom-up rows: image row y is stored at row h - 1 - y; values 10, 20, 30
+    // for rows 0, 1, 2 plus the column, so 15 values are used.
+    std::vector<std::uint8_t> rows(stride * h, 0xEE);
+    std::vector<std::uint8_t> rgb;
+    for (std::uint32_t y = 0; y < h; ++y)
+        for (std::uint32_t x = 0; x < w; ++x) {
+            auto v = static_cast<std::uint8_t>(10 * (y + 1) + x);
+            rows[stride * (h - 1 - y) + x] = v;
+            rgb.insert(rgb.end(), table[v].begin(), table[v].end());
+        }
+    auto indexed = ostrel::indexThroughTable(rgb, w, h, rows.data(), stride, table);
+    ASSERT_TRUE(indexed);
+    ASSERT_EQ(indexed->palette.size(), 15u);
+    for (std::size_t i = 0; i < indexed->indices.size(); ++i) {
+        std::size_t y = i / w, x = i % w;
+        EXPECT_EQ(indexed->palette[indexed->indices[i]], table[10 * (y + 1) + x]) << i;
+    }
+    for (std::size_t at : {std::size_t{0}, std::size_t{3 * 7 + 1}, rgb.size() - 1}) {
+        std::vector<std::uint8_t> changed = rgb;
+        changed[at] ^= 1;
+        EXPECT_FALSE(ostrel::indexThroughTable(changed, w, h, rows.data(), stride, table)) << "byte " << at;
+    }
+    EXPECT_FALSE(ostrel::indexThroughTable(rgb, w, h, rows.data(), w - 1, table)) << "stride below the width";
+    // Handed to the encoder, it gives the same pixels.
+    std::vector<std::uint8_t> png;
+    ASSERT_EQ(ostrel::writePng(rgb, w, h,
+                               [&](const std::uint8_t* d, std::size_t n) { png.insert(png.end(), d, d + n); },
+                               &*indexed),
+              "");
+    png_uint_32 rw = 0, rh = 0;
+    EXPECT_EQ(readPng(png, rw, rh), rgb);
+}
+
 class OutputFile : public ::testing::Test {
 protected:
     void SetUp() override {

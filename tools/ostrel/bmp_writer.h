@@ -30,5 +30,9 @@ std::vector<std::uint8_t> cropPackedDib(std::span<const std::uint8_t> dib, std::
 // pixels start `headBytes` into it (header and colour table).
 std::vector<std::uint8_t> bmpFile(std::span<const std::uint8_t> packedDib,
                                   std::uint32_t headBytes = PackedDibHeadBytes);
+// That file header alone, for writing the two parts without copying them
+// into one.
+std::array<std::uint8_t, 14> bmpFileHeader(std::size_t packedDibBytes,
+                                           std::uint32_t headBytes = PackedDibHeadBytes);
 
 }  // namespace ostrel

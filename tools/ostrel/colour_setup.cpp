@@ -70,22 +70,35 @@ ColourSetup::~ColourSetup() {
 }
 
 void ColourSetup::load(const ColourTable& colours, std::int32_t lineWidth, std::uint8_t preferred) {
+    std::array<Rgb, 256> table = fullTable(colours);
+    if (loaded_ && table == loadedTable_ && preferred == loadedPreferred_) {
+        loadLineHeader(lineWidth);
+        return;
+    }
     XINITSQRTBL();
     GETCOLORDEPTH(static_cast<std::int16_t>(depth_));
-    for (auto& table : tables_)
-        for (int i = 0; i < 512; ++i) table[i] = static_cast<std::uint8_t>(i);
-    std::array<Rgb, 256> table = fullTable(colours);
+    for (auto& t : tables_)
+        for (int i = 0; i < 512; ++i) t[i] = static_cast<std::uint8_t>(i);
     if (depth_ == 8)
         loadPalette256(table, preferred);
     else if (isSixteenColourDepth(depth_))
         loadSixteen(table);
     else
         loadTrueColour(table);
+    loadLineHeader(lineWidth);
+    loaded_ = true;
+    loadedTable_ = table;
+    loadedPreferred_ = preferred;
+}
 
+void ColourSetup::loadLineHeader(std::int32_t lineWidth) {
     // The header of one window line; the 256-colour path draws through the
-    // line bitmap instead and needs none.
+    // line bitmap instead and needs none. The 16-colour header's width is
+    // even: rounded up here, so that a line of one pixel still has a header
+    // the display takes (the line is drawn with no columns and counts as
+    // shown; the last column of an odd width is painted by the viewer).
     if (isSixteenColourDepth(depth_))
-        INITVGADIB(lineWidth, 1);
+        INITVGADIB((lineWidth + 1) & ~std::int32_t{1}, 1);
     else if (depth_ != 8)
         INITTRUDIB(lineWidth, 1);
 }
@@ -249,6 +262,7 @@ void ColourSetup::keepTransparentApart(std::uint8_t index) {
     slot_[index] = static_cast<std::uint8_t>(free);
     tables_[1][index] = slot_[index];
     UPDATEBMP(index, static_cast<std::int16_t>(free));
+    loaded_ = false;  // the next frame's table is loaded afresh
 }
 
 std::int16_t ColourSetup::transparencyMode() const {

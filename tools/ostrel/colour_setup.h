@@ -35,7 +35,10 @@ public:
     // line header for lines of `lineWidth` pixels. `colours` may hold fewer
     // than 256 entries; the rest are black. At 256 colours the entry
     // `preferred` gets its place in the system palette first, since not all
-    // 256 colours fit beside the static ones.
+    // 256 colours fit beside the static ones. The set-up is made once per
+    // colour table: loading the table that is loaded already (frames that
+    // share a table) renews only the line header. The library's tables are
+    // taken to change only through this object.
     void load(const ColourTable& colours, std::int32_t lineWidth, std::uint8_t preferred = 0);
 
     // The value a decoded pixel has once it lies in the memory image: the
@@ -62,8 +65,15 @@ private:
     void loadSixteen(const std::array<Rgb, 256>& colours);
     void mapSlots(const std::array<Rgb, 256>& colours);
 
+    void loadLineHeader(std::int32_t lineWidth);
+
     int depth_;
     HDC dc_;
+    // What the library's tables hold now: this table, loaded with this
+    // preferred entry, unless a transparent entry was moved since.
+    bool loaded_ = false;
+    std::array<Rgb, 256> loadedTable_{};
+    std::uint8_t loadedPreferred_ = 0;
     std::uint16_t display_;
     HPALETTE palette_ = 0;
     std::array<Rgb, 256> realised_{};  // the colours of palette_

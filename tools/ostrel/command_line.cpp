@@ -1,8 +1,10 @@
 #include "command_line.h"
 
 #include "colour_setup.h"
+#include "shown_name.h"
+#include "whole_number.h"
 
-#include <charconv>
+#include <limits>
 
 namespace ostrel {
 namespace {
@@ -19,12 +21,6 @@ Command help(std::string text) {
     c.kind = Command::Kind::Help;
     c.text = std::move(text);
     return c;
-}
-
-bool parseNumber(const std::string& text, long long& value) {
-    const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    return ec == std::errc() && ptr == end && !text.empty();
 }
 
 bool isHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
@@ -50,55 +46,71 @@ bool optionValue(const std::vector<std::string>& args, std::size_t& i, const std
     return false;
 }
 
+// Every frame number is taken; whether the file has that frame is for the
+// file to say (exit status 1), whatever the number.
+constexpr std::int64_t MaxFrameArgument = std::numeric_limits<std::int64_t>::max();
+
 namespace {
 
 Command parseView(const std::vector<std::string>& args) {
     Command c;
     c.kind = Command::Kind::View;
-    bool haveFile = false;
+    bool haveFile = false, operandsOnly = false;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (isHelp(arg)) return help(viewHelp());
         std::string value;
         bool missing = false;
-        if (optionValue(args, i, "--depth", value, missing)) {
-            long long depth = 0;
+        if (operandsOnly) {
+            // After "--" every argument is a file name.
+        } else if (arg == "--") {
+            operandsOnly = true;
+            continue;
+        } else if (isHelp(arg)) {
+            return help(viewHelp());
+        } else if (optionValue(args, i, "--depth", value, missing)) {
             if (missing) return usageError("--depth needs a value");
-            if (!parseNumber(value, depth) || !isSupportedDepth(static_cast<int>(depth)) || depth > 24)
-                return usageError("unsupported depth \"" + value + "\" (24, 16, 8, 5, 4 or 3)");
-            c.view.depth = static_cast<int>(depth);
+            std::string problem;
+            auto depth = parseWholeNumber(value, 3, 24, problem);
+            if (!depth || !isSupportedDepth(static_cast<int>(*depth)))
+                return usageError("unsupported depth " + quoted(value) + " (24, 16, 8, 5, 4 or 3)");
+            c.view.depth = static_cast<int>(*depth);
+            continue;
         } else if (optionValue(args, i, "--frame", value, missing)) {
-            long long frame = 0;
             if (missing) return usageError("--frame needs a value");
-            if (!parseNumber(value, frame) || frame < 0 || frame > 1000000000)
-                return usageError("bad frame number \"" + value + "\"");
-            c.view.frame = static_cast<std::size_t>(frame);
+            std::string problem;
+            auto frame = parseWholeNumber(value, 0, MaxFrameArgument, problem);
+            if (!frame) return usageError("bad frame number " + quoted(value) + " (a whole number, 0 for the first)");
+            c.view.frame = static_cast<std::size_t>(*frame);
+            continue;
         } else if (optionValue(args, i, "--window", value, missing)) {
             if (missing || value.empty()) return usageError("--window needs a file name");
             c.view.windowPng = value;
+            continue;
         } else if (optionValue(args, i, "--memory", value, missing)) {
             if (missing || value.empty()) return usageError("--memory needs a file name");
             c.view.memoryBmp = value;
+            continue;
         } else if (optionValue(args, i, "--packing", value, missing)) {
             if (missing) return usageError("--packing needs a value");
             c.view.packing = packingNamed(value);
-            if (!c.view.packing) return usageError("unknown packing \"" + value + "\" (565, 655 or 664)");
+            if (!c.view.packing) return usageError("unknown packing " + quoted(value) + " (565, 655 or 664)");
+            continue;
         } else if (arg == "--show") {
             c.view.show = true;
+            continue;
         } else if (optionValue(args, i, "--pace", value, missing)) {
-            long long rate = 0;
             if (missing) return usageError("--pace needs a value");
-            if (!parseNumber(value, rate) || rate < 1 || rate > 1000000)
-                return usageError("bad pace \"" + value + "\" (1 to 1000000 lines a second)");
-            c.view.linesPerSecond = static_cast<std::uint32_t>(rate);
+            std::string problem;
+            auto rate = parseWholeNumber(value, 1, 1000000, problem);
+            if (!rate) return usageError("bad pace " + quoted(value) + " (1 to 1000000 lines a second)");
+            c.view.linesPerSecond = static_cast<std::uint32_t>(*rate);
+            continue;
         } else if (arg.size() > 1 && arg[0] == '-') {
-            return usageError("unknown option \"" + arg + "\"");
-        } else if (haveFile) {
-            return usageError("more than one FILE");
-        } else {
-            c.view.file = arg;
-            haveFile = true;
+            return usageError("unknown option " + quoted(arg));
         }
+        if (haveFile) return usageError("more than one FILE");
+        c.view.file = arg;
+        haveFile = true;
     }
     if (!haveFile) return usageError("view needs a FILE");
     if (c.view.linesPerSecond != 0 && !c.view.show) return usageError("--pace needs --show");
@@ -129,11 +141,15 @@ Command parseAdjustCommand(const std::vector<std::string>& args) {
 Command parseInfo(const std::vector<std::string>& args) {
     Command c;
     c.kind = Command::Kind::Info;
-    bool haveFile = false;
+    bool haveFile = false, operandsOnly = false;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (isHelp(arg)) return help(infoHelp());
-        if (arg.size() > 1 && arg[0] == '-') return usageError("unknown option \"" + arg + "\"");
+        if (!operandsOnly && arg == "--") {
+            operandsOnly = true;
+            continue;
+        }
+        if (!operandsOnly && isHelp(arg)) return help(infoHelp());
+        if (!operandsOnly && arg.size() > 1 && arg[0] == '-') return usageError("unknown option " + quoted(arg));
         if (haveFile) return usageError("more than one FILE");
         c.file = arg;
         haveFile = true;
@@ -150,13 +166,14 @@ Command parseCommandLine(const std::vector<std::string>& args) {
     if (args[0] == "view") return parseView(args);
     if (args[0] == "info") return parseInfo(args);
     if (args[0] == "adjust" || args[0] == "hsv" || args[0] == "fade") return parseAdjustCommand(args);
-    return usageError("unknown command \"" + args[0] + "\"");
+    return usageError("unknown command " + quoted(args[0]));
 }
 
 std::string usageText() {
     return std::string("usage: ostrel view FILE [--depth D] [--window OUT.png] [--memory OUT.bmp] [--frame N]\n"
            "                   [--show [--pace N]] [--packing 565|655|664]\n"
-           "       ostrel info FILE\n") +
+           "       ostrel info FILE\n"
+           "       (-- before FILE when its name starts with '-')\n") +
            adjustUsageLines() +
            "       ostrel COMMAND --help\n";
 }
@@ -183,9 +200,10 @@ std::string viewHelp() {
            "                       3  16 colours, each image colour as the nearest pure colour\n"
            "  --window OUT.png  write the window's pixels as a PNG file\n"
            "  --memory OUT.bmp  write the memory image as a BMP file (8 bits per pixel)\n"
-           "  --frame N         decode frames 0 to N in order onto the same memory image and\n"
-           "                    window (default 0); transparent pixels of a frame keep what\n"
-           "                    earlier frames drew. Disposal methods are not applied.\n"
+           "  --frame N         decode frames 0 to N (a whole number) in order onto the same\n"
+           "                    memory image and window (default 0); transparent pixels of\n"
+           "                    a frame keep what earlier frames drew.\n"
+           "                    Disposal methods are not applied.\n"
            "  --show            show the window on the desktop (X11, the DISPLAY variable) as\n"
            "                    the lines are decoded, and keep it open until a key is pressed\n"
            "                    in it or it is closed; Escape during the decode stops it\n"
@@ -193,6 +211,7 @@ std::string viewHelp() {
            "  --packing P       a 16-bit Targa file's words are packed 565, 655 or 664\n"
            "                    (red, green, blue from the top bit) rather than 5-5-5\n"
            "  --help            show this help\n"
+           "  --                what follows is FILE, even when it starts with '-'\n"
            "\n"
            "Targa files (uncompressed or run-length, 16, 24 or 32 bits a pixel, rows from\n"
            "the bottom or the top) are shown too: the pixels are held as a bitmap of their\n"
@@ -201,8 +220,11 @@ std::string viewHelp() {
            "as a Targa file when it does not begin like a GIF file and its name ends in\n"
            ".tga or its header reads as one.\n"
            "\n"
-           "Frames are at most 6148 pixels wide. A file without colour tables is shown in\n"
-           "greys (pixel value v as grey v). Output files are written whole or not at all.\n"
+           "Frames are at most 6148 pixels wide. The memory image is one memory block of\n"
+           "at most 16 MiB (16777216 bytes): its 1064-byte head and the picture's rows,\n"
+           "each rounded up to a multiple of 4 bytes, so 4096 x 4095 pixels fit and\n"
+           "4096 x 4096 do not. A file is read up to its 100000th frame. A file without\n"
+           "colour tables is shown in greys (pixel value v as grey v).\n"
            "\n"
            "PCX files hold 1, 2, 4 or 8 bits per pixel in one plane, 1 bit in 2 to 4 planes,\n"
            "or 24 bits in three planes; the library expands them scan line by scan line.\n"
@@ -210,10 +232,17 @@ std::string viewHelp() {
            "of 216 colours (six levels of each primary) in the memory image and at the\n"
            "other depths.\n"
            "\n"
-           "Exit status: 0 the image was shown whole; 1 the file cannot be read or shown\n"
-           "whole (a message on stderr says why; when the image data of a frame is damaged\n"
-           "or truncated, or the decode was stopped by Escape, what was decoded is still\n"
-           "written); 2 a usage error.\n";
+           "Output files are written whole or not at all, through a temporary file in\n"
+           "the target's folder; a symbolic link is written through to its target, and a\n"
+           "device or a FIFO is written into directly. An output may be neither the input\n"
+           "nor the other output, by whatever name.\n"
+           "\n"
+           "Exit status: 0 the image was shown whole (every line of every frame reached\n"
+           "the window); 1 the file cannot be read or shown whole, or an output cannot be\n"
+           "written (a message on stderr says why; when the image data of a frame is\n"
+           "damaged or ends early, or the decode was stopped by Escape, what was decoded\n"
+           "is still written); 2 a usage error, or outputs that name the input or each\n"
+           "other.\n";
 }
 
 std::string infoHelp() {

@@ -11,9 +11,6 @@ constexpr std::uint8_t ImageSeparator = 0x2C;
 constexpr std::uint8_t Trailer = 0x3B;
 constexpr std::uint8_t GraphicControlLabel = 0xF9;
 
-// A file of many tiny frames would otherwise cost far more memory than bytes.
-constexpr std::size_t MaxFrames = 100000;
-
 std::string hex(unsigned value) {
     char text[8];
     std::snprintf(text, sizeof text, "0x%02X", value & 0xFFu);
@@ -166,8 +163,9 @@ GifParseResult parseGif(std::span<const std::uint8_t> bytes) {
             gif.stoppedEarly = "unknown block " + hex(introducer) + " at offset " + std::to_string(blockStart);
             break;
         }
-        if (gif.frames.size() == MaxFrames) {
-            gif.stoppedEarly = "more than " + std::to_string(MaxFrames) + " frames";
+        if (gif.frames.size() == MaxGifFrames) {
+            gif.stoppedEarly = "more than " + std::to_string(MaxGifFrames) + " frames";
+            gif.moreFramesThanRead = true;
             break;
         }
         std::string frameName = "frame " + std::to_string(gif.frames.size());

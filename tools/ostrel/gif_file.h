@@ -34,6 +34,10 @@ struct GifFrame {
     bool dataTruncated = false;      // the file ended before the zero-length terminator
 };
 
+// A file of many tiny frames would otherwise cost far more memory than bytes:
+// frames after this many are not read.
+constexpr std::size_t MaxGifFrames = 100000;
+
 struct GifFile {
     std::string version;  // "87a" or "89a"
     std::uint16_t screenWidth = 0, screenHeight = 0;
@@ -44,6 +48,7 @@ struct GifFile {
     bool globalTableSorted = false;
     std::vector<GifFrame> frames;
     bool hasTrailer = false;
+    bool moreFramesThanRead = false;  // reading stopped at MaxGifFrames
     // Why reading stopped before the trailer, when it did; frames read before
     // that point are complete and usable.
     std::string stoppedEarly;

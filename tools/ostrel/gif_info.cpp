@@ -20,7 +20,10 @@ std::string describeGif(const GifFile& gif) {
         << unsigned(gif.colourResolution) << " bits, aspect byte " << unsigned(gif.aspectByte)
         << '\n';
     out << "global colour table: " << tableText(gif.globalTable, gif.globalTableSorted) << '\n';
-    out << "frames: " << gif.frames.size() << '\n';
+    if (gif.moreFramesThanRead)
+        out << "frames: more than " << MaxGifFrames << " (the first " << gif.frames.size() << " are listed)\n";
+    else
+        out << "frames: " << gif.frames.size() << '\n';
     for (std::size_t i = 0; i < gif.frames.size(); ++i) {
         const GifFrame& f = gif.frames[i];
         out << "frame " << i << ": position " << f.left << ", " << f.top << ", size " << f.width

@@ -1,29 +1,41 @@
 // ostrel: the viewer stand-in's command line.
 #include "command_line.h"
+#include "console.h"
 #include "view_command.h"
 
-#include <iostream>
+#include <unistd.h>
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     ostrel::Command command = ostrel::parseCommandLine(args);
+    // Every write to standard output and standard error is checked.
+    ostrel::ConsoleStream out(STDOUT_FILENO), err(STDERR_FILENO);
+    err << std::unitbuf;  // messages go out as they are made
+    int status = 2;
     switch (command.kind) {
     case ostrel::Command::Kind::Help:
-        std::cout << command.text;
-        return 0;
+        out << command.text;
+        status = 0;
+        break;
     case ostrel::Command::Kind::View:
-        return ostrel::runView(command.view, std::cout, std::cerr);
+        status = ostrel::runView(command.view, out, err);
+        break;
     case ostrel::Command::Kind::Info:
-        return ostrel::runInfo(command.file, std::cout, std::cerr);
+        status = ostrel::runInfo(command.file, out, err);
+        break;
     case ostrel::Command::Kind::Adjust:
-        return ostrel::runAdjust(command.adjust, std::cout, std::cerr);
+        status = ostrel::runAdjust(command.adjust, out, err);
+        break;
     case ostrel::Command::Kind::Hsv:
-        return ostrel::runHsv(command.hsv, std::cout);
+        status = ostrel::runHsv(command.hsv, out);
+        break;
     case ostrel::Command::Kind::Fade:
-        return ostrel::runFade(command.fade, std::cout, std::cerr);
+        status = ostrel::runFade(command.fade, out, err);
+        break;
     case ostrel::Command::Kind::UsageError:
+        err << "ostrel: " << command.text << '\n' << ostrel::usageText();
+        status = 2;
         break;
     }
-    std::cerr << "ostrel: " << command.text << '\n' << ostrel::usageText();
-    return 2;
+    return ostrel::finishRun(status, out, err);
 }

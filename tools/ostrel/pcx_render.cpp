@@ -64,12 +64,7 @@ std::string checkPcxRenderable(const PcxFile& pcx, const RenderOptions& options)
     if (!isSupportedDepth(options.depth)) return "unsupported depth " + std::to_string(options.depth);
     if (options.lastFrame > 0)
         return "frame " + std::to_string(options.lastFrame) + " requested, but the file has 1 frame";
-    if (pcx.width > MaxCanvasWidth || pcx.height > MaxCanvasHeight ||
-        std::uint64_t{pcx.width} * pcx.height > MaxCanvasPixels)
-        return "picture too large to hold: " + std::to_string(pcx.width) + " x " + std::to_string(pcx.height) +
-               " pixels (at most " + std::to_string(MaxCanvasWidth) + " x " + std::to_string(MaxCanvasHeight) +
-               " and " + std::to_string(MaxCanvasPixels) + " pixels)";
-    return {};
+    return canvasLimitProblem(pcx.width, pcx.height);
 }
 
 std::string pcxDataDamage(const PcxFile& pcx, std::uint32_t linesDecoded, std::uint64_t codedBytesUsed) {

@@ -1,7 +1,9 @@
 #include "render.h"
 
+#include "bmp_writer.h"
 #include "colour_setup.h"
 #include "render_session.h"
+#include "shown_lines.h"
 
 #include <rastel/rastel.h>
 #include <win16/win16.h>
@@ -90,10 +92,13 @@ public:
             return;
         }
         XDISKPARMS(static_cast<std::uint16_t>(fd), 0);
+        const std::size_t firstEntry = damage.size();
+        LineTally tally(s_.display());
         std::int32_t used = XDECOMPRESS(0, f.minCodeSize, static_cast<std::int16_t>(f.left),
                                         static_cast<std::int16_t>(f.top),
                                         static_cast<std::int16_t>(f.width),
                                         static_cast<std::int16_t>(f.height), f.interlaced ? 1 : 0);
+        const std::uint32_t linesShown = tally.lines();
 
         // 16-colour lines are drawn at even widths only (the line header's
         // width is even, and noAlign rounds the width down); the last column
@@ -114,6 +119,7 @@ public:
                              std::to_string(std::max<std::int32_t>(used, 0)) + " of " +
                              std::to_string(f.dataLength) + " bytes");
         }
+        noteLinesShown(damage, firstEntry, k, linesShown, f.height);
     }
 
 private:
@@ -125,6 +131,19 @@ private:
 
 }  // namespace
 
+std::string canvasLimitProblem(std::uint32_t width, std::uint32_t height) {
+    if (width > MaxCanvasWidth || height > MaxCanvasHeight)
+        return "picture too large to hold: " + std::to_string(width) + " x " + std::to_string(height) +
+               " pixels (at most " + std::to_string(MaxCanvasWidth) + " x " + std::to_string(MaxCanvasHeight) + ")";
+    const std::uint64_t memoryBytes = PackedDibHeadBytes + std::uint64_t{dibStride(width)} * height;
+    if (memoryBytes > MaxMemoryImageBytes)
+        return "picture too large to hold: " + std::to_string(width) + " x " + std::to_string(height) +
+               " pixels need a memory image of " + std::to_string(memoryBytes) +
+               " bytes, and a memory block holds at most " + std::to_string(MaxMemoryImageBytes) +
+               " (16 MiB: the 1064-byte head and rows rounded up to 4 bytes; 4096 x 4095 fits)";
+    return {};
+}
+
 std::string checkRenderable(const GifFile& gif, const RenderOptions& options) {
     if (!isSupportedDepth(options.depth)) return "unsupported depth " + std::to_string(options.depth);
     if (gif.frames.empty()) {
@@ -132,6 +151,10 @@ std::string checkRenderable(const GifFile& gif, const RenderOptions& options) {
         if (!gif.stoppedEarly.empty()) text += " (" + gif.stoppedEarly + ")";
         return text;
     }
+    if (options.lastFrame >= gif.frames.size() && gif.moreFramesThanRead)
+        return "frame " + std::to_string(options.lastFrame) + " requested, but the file has more than " +
+               std::to_string(MaxGifFrames) + " frames and only the first " + std::to_string(gif.frames.size()) +
+               " are read";
     if (options.lastFrame >= gif.frames.size()) {
         std::string text = "frame " + std::to_string(options.lastFrame) + " requested, but the file has " +
                            std::to_string(gif.frames.size()) +
@@ -151,12 +174,7 @@ std::string checkRenderable(const GifFile& gif, const RenderOptions& options) {
                    ", at most " + std::to_string(MaxCanvasHeight) + " can be decoded";
     }
     Extent canvas = canvasExtent(gif, options.lastFrame);
-    if (canvas.width > MaxCanvasWidth || canvas.height > MaxCanvasHeight ||
-        std::uint64_t{canvas.width} * canvas.height > MaxCanvasPixels)
-        return "picture too large to hold: " + std::to_string(canvas.width) + " x " +
-               std::to_string(canvas.height) + " pixels (at most " + std::to_string(MaxCanvasWidth) +
-               " x " + std::to_string(MaxCanvasHeight) + " and " + std::to_string(MaxCanvasPixels) +
-               " pixels)";
+    if (std::string problem = canvasLimitProblem(canvas.width, canvas.height); !problem.empty()) return problem;
     Extent shown = shownExtent(gif, canvas);
     if (shown.width == 0 || shown.height == 0)
         return "nothing to show: the logical screen is " + std::to_string(gif.screenWidth) + " x " +

@@ -17,7 +17,9 @@ namespace ostrel {
 constexpr std::uint32_t MaxLineWidth = 6148;      // the library's line buffer
 constexpr std::uint32_t MaxCanvasWidth = 32764;   // row bytes travel as a 16-bit integer
 constexpr std::uint32_t MaxCanvasHeight = 32767;  // rows travel as a 16-bit integer
-constexpr std::uint64_t MaxCanvasPixels = std::uint64_t{1} << 24;
+// The memory image is one memory block, and a block holds at most 16 MiB:
+// the 1064-byte head and the rows, each rounded up to a multiple of 4 bytes.
+constexpr std::uint64_t MaxMemoryImageBytes = std::uint64_t{16} << 20;
 
 struct RenderOptions {
     int depth = 24;            // 24, 16, 8, 3, 4 or 5
@@ -40,6 +42,11 @@ struct RenderOutcome {
     std::optional<Picture> picture;
     std::string error;  // why nothing could be shown
 };
+
+// Why a picture of this size cannot be held (its canvas beyond the 16-bit
+// limits, or its memory image beyond one memory block), in a message that
+// names the limit; empty when it fits. Checked before anything is allocated.
+std::string canvasLimitProblem(std::uint32_t width, std::uint32_t height);
 
 // Checks the limits without touching the stand-in; empty when fine.
 std::string checkRenderable(const GifFile& gif, const RenderOptions& options);

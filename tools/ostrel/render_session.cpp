@@ -65,10 +65,14 @@ std::string Canvas::takePicture(const Extent& shown, Picture& picture) const {
     std::vector<std::uint8_t> rgb(std::size_t{3} * canvas_.width * canvas_.height);
     if (!Win16SnapshotWindow(s_.window(), rgb.data(), static_cast<std::uint32_t>(rgb.size())))
         return "cannot read the window's pixels";
-    picture.windowRgb.resize(std::size_t{3} * shown.width * shown.height);
-    for (std::uint32_t y = 0; y < shown.height; ++y)
-        std::memcpy(picture.windowRgb.data() + std::size_t{3} * shown.width * y,
-                    rgb.data() + std::size_t{3} * canvas_.width * y, std::size_t{3} * shown.width);
+    // Rows are cut to the shown width in place (each moves towards the
+    // front), and the rows below the shown height dropped.
+    if (shown.width != canvas_.width)
+        for (std::uint32_t y = 1; y < shown.height; ++y)
+            std::memmove(rgb.data() + std::size_t{3} * shown.width * y, rgb.data() + std::size_t{3} * canvas_.width * y,
+                         std::size_t{3} * shown.width);
+    rgb.resize(std::size_t{3} * shown.width * shown.height);
+    picture.windowRgb = std::move(rgb);
     picture.memoryImage = cropPackedDib({s_.host(), s_.memoryBytes()}, canvas_.width, canvas_.height, shown.width,
                                         shown.height, colours_.shownColours());
     return {};

@@ -5,67 +5,78 @@
 #include "gif_file.h"
 #include "gif_info.h"
 #include "image_kind.h"
+#include "input_file.h"
 #include "output_file.h"
 #include "pcx_render.h"
 #include "png_writer.h"
 #include "render.h"
 #include "show_window.h"
+#include "shown_name.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace ostrel {
 namespace {
 
-constexpr off_t MaxFileBytes = off_t{256} << 20;
 constexpr const char* UnknownKind = "not a GIF or PCX file";
 
-class OpenFile {
-public:
-    ~OpenFile() {
-        if (fd >= 0) close(fd);
-    }
-    int fd = -1;
-    std::vector<std::uint8_t> bytes;
-};
-
-// Opens the file and reads it whole; the descriptor stays open for the decoder.
-std::string openGif(const std::string& path, OpenFile& file) {
-    file.fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (file.fd < 0) return std::strerror(errno);
-    struct stat info;
-    if (fstat(file.fd, &info) != 0) return std::strerror(errno);
-    if (S_ISDIR(info.st_mode)) return "is a directory";
-    if (!S_ISREG(info.st_mode)) return "not a regular file";
-    if (info.st_size > MaxFileBytes) return "file too large (more than 256 MiB)";
-    // DOS handles are 16-bit; a descriptor beyond that cannot be handed on.
-    if (file.fd > 0x7FFF) return "too many open files";
-    file.bytes.resize(static_cast<std::size_t>(info.st_size));
-    std::size_t done = 0;
-    while (done < file.bytes.size()) {
-        ssize_t n = pread(file.fd, file.bytes.data() + done, file.bytes.size() - done, static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return std::strerror(errno);
-        if (n == 0) break;  // shrank while being read
-        done += static_cast<std::size_t>(n);
-    }
-    file.bytes.resize(done);
-    return {};
+void say(std::ostream& err, const std::string& name, const std::string& problem) {
+    err << "ostrel: " << shownName(name) << ": " << problem << '\n';
 }
 
-void say(std::ostream& err, const std::string& name, const std::string& problem) {
-    err << "ostrel: " << name << ": " << problem << '\n';
+// The window as the memory image's values, when it shows them through the
+// image's colour table (at 24 and 8 bits it does): the PNG then needs no
+// colour count of its own.
+std::optional<IndexedPicture> windowThroughMemoryImage(const Picture& picture) {
+    const std::vector<std::uint8_t>& dib = picture.memoryImage;
+    const std::size_t stride = dibStride(picture.width);
+    if (dib.size() < PackedDibHeadBytes + stride * picture.height) return std::nullopt;
+    std::array<std::array<std::uint8_t, 3>, 256> colours;
+    for (std::size_t i = 0; i < 256; ++i) {
+        const std::uint8_t* e = dib.data() + 40 + 4 * i;  // blue, green, red, reserved
+        colours[i] = {e[2], e[1], e[0]};
+    }
+    return indexThroughTable(picture.windowRgb, picture.width, picture.height, dib.data() + PackedDibHeadBytes,
+                             stride, colours);
+}
+
+struct Output {
+    const char* option;
+    OutputTarget target;
+};
+
+// Looks up the outputs before anything is decoded: each must be a place a
+// file can go, and none may be the input or another output. Returns the exit
+// status to stop with (1 an output cannot be written, 2 outputs that clash),
+// or 0 to go on.
+int checkOutputs(std::vector<Output>& outputs, const InputFile& input, const std::string& inputName,
+                 std::ostream& err) {
+    for (Output& o : outputs) {
+        if (std::string problem = resolveOutput(o.target.given, o.target); !problem.empty()) {
+            say(err, o.target.given, "cannot write: " + problem);
+            return 1;
+        }
+        if (namesFile(o.target, input.device, input.inode)) {
+            say(err, o.target.given, std::string(o.option) + " names the input file " + shownName(inputName) +
+                                         "; it is not overwritten");
+            return 2;
+        }
+    }
+    for (std::size_t a = 0; a < outputs.size(); ++a)
+        for (std::size_t b = a + 1; b < outputs.size(); ++b)
+            if (sameFile(outputs[a].target, outputs[b].target)) {
+                err << "ostrel: " << outputs[a].option << " " << shownName(outputs[a].target.given) << " and "
+                    << outputs[b].option << " " << shownName(outputs[b].target.given) << " name the same file\n";
+                return 2;
+            }
+    return 0;
 }
 
 }  // namespace
 
 int runInfo(const std::string& path, std::ostream& out, std::ostream& err) {
-    OpenFile file;
-    if (std::string problem = openGif(path, file); !problem.empty()) {
+    InputFile file;
+    if (std::string problem = openInputFile(path, file); !problem.empty()) {
         say(err, path, problem);
         return 1;
     }
@@ -75,7 +86,7 @@ int runInfo(const std::string& path, std::ostream& out, std::ostream& err) {
     }
     if (imageKind(file.bytes) == ImageKind::Pcx) {
         PcxReport report = readPcxInfo(file.fd, file.bytes);
-        out << (report.text.empty() ? "" : "file: " + path + '\n' + report.text);
+        out << (report.text.empty() ? "" : "file: " + shownName(path) + '\n' + report.text);
         if (!report.problem.empty()) say(err, path, report.problem);
         return report.problem.empty() ? 0 : 1;
     }
@@ -84,7 +95,7 @@ int runInfo(const std::string& path, std::ostream& out, std::ostream& err) {
         say(err, path, parsed.error);
         return 1;
     }
-    out << "file: " << path << '\n' << describeGif(*parsed.file);
+    out << "file: " << shownName(path) << '\n' << describeGif(*parsed.file);
     if (parsed.file->frames.empty()) {
         say(err, path, "no image in the file");
         return 1;
@@ -97,11 +108,21 @@ int runInfo(const std::string& path, std::ostream& out, std::ostream& err) {
 }
 
 int runView(const ViewRequest& request, std::ostream& out, std::ostream& err) {
-    OpenFile file;
-    if (std::string problem = openGif(request.file, file); !problem.empty()) {
+    InputFile file;
+    if (std::string problem = openInputFile(request.file, file); !problem.empty()) {
         say(err, request.file, problem);
         return 1;
     }
+    std::vector<Output> outputs;
+    auto wanted = [&](const char* option, const std::string& path) {
+        Output o{option, {}};
+        o.target.given = path;
+        outputs.push_back(std::move(o));
+    };
+    if (request.windowPng) wanted("--window", *request.windowPng);
+    if (request.memoryBmp) wanted("--memory", *request.memoryBmp);
+    if (int status = checkOutputs(outputs, file, request.file, err); status != 0) return status;
+
     if (isTargaInput(request.file, file.bytes)) return runTargaView(request, file.bytes, out, err);
     if (request.packing) {
         say(err, request.file, "--packing is for 16-bit Targa files; this is not a Targa file");
@@ -136,36 +157,42 @@ int runView(const ViewRequest& request, std::ostream& out, std::ostream& err) {
     const Picture& picture = *outcome.picture;
 
     int status = 0;
-    bool wroteWindow = false, wroteMemory = false;
-    if (request.windowPng) {
+    std::vector<std::string> written;
+    for (const Output& o : outputs) {
         std::string problem;
-        std::vector<std::uint8_t> png = encodePng(picture.windowRgb, picture.width, picture.height, problem);
-        if (problem.empty()) problem = writeFileWhole(*request.windowPng, png);
-        wroteWindow = problem.empty();
-        if (!wroteWindow) {
-            say(err, *request.windowPng, "cannot write: " + problem);
-            status = 1;
+        if (o.option == std::string("--window")) {
+            std::optional<IndexedPicture> indexed = windowThroughMemoryImage(picture);
+            problem = writeOutputFile(o.target, [&](OutputSink& sink) {
+                return writePng(
+                    picture.windowRgb, picture.width, picture.height,
+                    [&sink](const std::uint8_t* data, std::size_t size) { sink.write(data, size); },
+                    indexed ? &*indexed : nullptr);
+            });
+        } else {
+            problem = writeOutputFile(o.target, [&picture](OutputSink& sink) {
+                sink.write(bmpFileHeader(picture.memoryImage.size()));
+                sink.write(picture.memoryImage);
+                return std::string();
+            });
         }
-    }
-    if (request.memoryBmp) {
-        std::string problem = writeFileWhole(*request.memoryBmp, bmpFile(picture.memoryImage));
-        wroteMemory = problem.empty();
-        if (!wroteMemory) {
-            say(err, *request.memoryBmp, "cannot write: " + problem);
+        if (!problem.empty()) {
+            say(err, o.target.given, "cannot write: " + problem);
             status = 1;
+            continue;
         }
+        written.push_back(std::string(o.option == std::string("--window") ? "window: " : "memory image: ") +
+                          shownName(o.target.given));
     }
     for (const std::string& damage : picture.damage) say(err, request.file, damage);
     if (!picture.damage.empty()) status = 1;
 
-    out << request.file << ": " << picture.width << " x " << picture.height << ", ";
+    out << shownName(request.file) << ": " << picture.width << " x " << picture.height << ", ";
     if (request.frame == 0)
         out << "frame 0";
     else
         out << "frames 0 to " << request.frame;
     out << " at depth " << request.depth << '\n';
-    if (wroteWindow) out << "window: " << *request.windowPng << '\n';
-    if (wroteMemory) out << "memory image: " << *request.memoryBmp << '\n';
+    for (const std::string& line : written) out << line << '\n';
     if (request.show) return shown.finish(status, picture.stoppedByEscape, out);
     return status;
 }
