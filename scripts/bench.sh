@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# Builds the decoder benchmarks optimized (build/bench-release) and runs them
-# with the arguments given: GIF files and Google Benchmark options, by
-# default every GIF in ../shared/bench. The second section decodes onto a
+# Builds the benchmarks optimized (build/bench-release) and runs them: the
+# decoder with the arguments given (GIF files and Google Benchmark options,
+# by default every GIF in ../shared/bench); a second section decodes onto a
 # window with the display shown on the desktop and without (on a virtual
 # desktop when DISPLAY is not set); the third times the window path on every
 # display colour mode; the fourth decodes large PCX files that Pillow makes
 # through XPCX2RAW, against Pillow; the fifth is the viewer stand-in's cost
 # per frame on many small frames; the sixth shows each GIF file end to end,
-# ostrel against Pillow; the seventh times the row operations through the
-# exports beside plain loops and Pillow.
+# ostrel against Pillow; the last resizes a picture with the library beside a
+# plain loop and Pillow; then the row operations through the exports beside
+# plain loops and Pillow.
 #   bash scripts/bench.sh
 #   bash scripts/bench.sh my.gif --benchmark_repetitions=5
 set -euo pipefail
@@ -16,7 +17,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/install-deps.sh"
 build="$root/build/bench-release"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DOSTREL_BENCH=ON -DOSTREL_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target decode_bench screen_bench display_bench pcx_bench frames_bench ostrel adjust_bench
+cmake --build "$build" -j"$(nproc)" --target decode_bench screen_bench display_bench pcx_bench frames_bench ostrel resize_bench adjust_bench
 echo "== GIF decoder =="
 "$build/bin/decode_bench" "$@"
 
@@ -60,11 +61,20 @@ gifs=()
 for a in "$@"; do [[ "$a" == *.gif ]] && gifs+=("$a"); done
 "$python" "$root/bench/end_to_end.py" "$build/bin/ostrel" "${gifs[@]}"
 
+# Resize: ZTXRESIZE and XRESIZE against a plain loop and Pillow, same pixels.
+echo
+echo "== resize =="
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+"$build/bin/resize_bench" --raw_out="$scratch/source.rgb" \
+  --benchmark_out="$scratch/resize.json" --benchmark_out_format=json
+python=python3
+[ -x /usr/bin/python3 ] && python=/usr/bin/python3  # Debian's, with python3-pil
+"$python" "$root/bench/resize_pillow.py" "$scratch/source.rgb" "$scratch/resize.json"
+
 # The row operations over a 4000 x 3000 picture: through the exports, as
 # plain loops, and by Pillow.
 echo
 echo "== row operations =="
-times=$(mktemp)
-trap 'rm -f "$times"' EXIT
-"$build/bin/adjust_bench" --times_out="$times"
-python3 "$root/bench/adjust_pillow.py" "$times"
+"$build/bin/adjust_bench" --times_out="$scratch/adjust.txt"
+"$python" "$root/bench/adjust_pillow.py" "$scratch/adjust.txt"

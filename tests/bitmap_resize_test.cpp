@@ -126,7 +126,7 @@ TEST_F(BitmapResize, WholeImagesAgreeWithNearestNeighbour) {
         int depth, mapDepth;
         int16_t oldWidth, newWidth, oldHeight, newHeight;
     } cases[] = {
-        {24, 24, 4000, 6000, 3, 5}, {24, 24, 4000, 2000, 4, 2}, {8, 8, 8000, 8320, 2, 3},
+        {24, 24, 4000, 6000, 6, 9}, {24, 24, 4000, 2000, 4, 2}, {8, 8, 8000, 8320, 2, 3},
         {8, 8, 7001, 3001, 3, 3},   {24, 16, 9, 23, 4, 7},      {24, 8, 3000, 7000, 2, 2},
         {8, 24, 33, 7, 5, 5},
     };
@@ -222,11 +222,42 @@ TEST_F(BitmapResize, PointersWithAnOffsetAndMissingBuffers) {
     ZTXRESIZE(640, 35, 640, 36);  // both rows cross a 64 KB boundary of their block
     EXPECT_EQ(0, std::memcmp(dest.host() + 40 + stride * 35, source.host() + 40 + stride * 36, stride));
 
+    // A bitmap pointer at a one-tile buffer: rows past its end would reach
+    // the next selector, another segment; they are refused.
+    const std::vector<uint8_t> tga(State.TgaBuffer, State.TgaBuffer + sizeof State.TgaBuffer);
+    const std::vector<uint8_t> read(State.ReadBuffer, State.ReadBuffer + sizeof State.ReadBuffer);
+    PASSMEMCLPPTR(GETMEMADDRSQZBUFF());
+    ZTXRESIZE(70, 1023, 5, 0);
+    PASSMEMCLPPTR(GETMEMADDRTGABUFF());
+    ZTXRESIZE(70, 1023, 5, 0);
+    EXPECT_EQ(std::vector<uint8_t>(State.TgaBuffer, State.TgaBuffer + sizeof State.TgaBuffer), tga);
+    EXPECT_EQ(std::vector<uint8_t>(State.ReadBuffer, State.ReadBuffer + sizeof State.ReadBuffer), read);
+    EXPECT_EQ(State.BltWidth, 640);
+    PASSMEMCLPPTR(dest.far());
+
     SETMEMADDRSQZBUFF(0);
     SETMEMADDRTGABUFF(0);
     std::memset(dest.host(), 0xEE, dest.size());
     ZTXRESIZE(640, 1, 640, 1);
     for (uint32_t i = 0; i < dest.size(); ++i) ASSERT_EQ(dest.host()[i], 0xEE) << i;
+}
+
+// One bitmap for both, the row resized onto itself: nothing overlaps in a
+// copy; a reduction in place still gives the nearest-neighbour row.
+TEST_F(BitmapResize, ARowResizedOntoItself) {
+    GETCOLORDEPTH(24);
+    for (int16_t width : {1500, 4500}) {
+        const uint32_t stride = 9000, rowStride = (3u * width + 3) & ~3u;
+        GlobalBitmap both(40 + std::max(stride, rowStride) * 2, 0);
+        fillPattern(both);
+        const std::vector<uint8_t> before(both.host(), both.host() + both.size());
+        describe(both, both);
+        XRESIZEPARMS(width, 3000);
+        ZTXRESIZE(width, 0, 3000, 0);
+        if (width > 3000) continue;  // enlarged in place: only harmless
+        for (uint32_t at = 0; at < 3u * width; ++at)
+            ASSERT_EQ(both.host()[40 + at], before[40 + at / 3 * 3000 / width * 3 + at % 3]) << at;
+    }
 }
 
 }  // namespace

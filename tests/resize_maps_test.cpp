@@ -131,6 +131,28 @@ TEST_F(ResizeMaps, AboveTwentyFourBitsTheMapStaysAsItWas) {
     EXPECT_EQ(State.ColumnMapFactor, 2);
 }
 
+// The builders count in the storage of the HSV value, which then holds the
+// index of the closing entry.
+TEST_F(ResizeMaps, TheBuildersLeaveTheirCountInTheHsvValue) {
+    struct Case {
+        int16_t depth;
+        bool columns;
+        int16_t newSize, oldSize;
+        int16_t counter;
+    } cases[] = {
+        {8, true, 7, 3, 7},     {8, false, 7, 3, 7},      {24, true, 9000, 5, 8320}, {8, false, 9000, 5, 4096},
+        {8, true, -3, 5, 0},    {8, false, 0, 5, 0},      {32, true, 5, 2, 5},
+    };
+    for (const Case& c : cases) {
+        GETCOLORDEPTH(c.depth);
+        RGB2HSV(10, 200, 30);
+        ASSERT_EQ(GETHSVVAL(), 200);
+        if (c.columns) XRESIZEPARMS(c.newSize, c.oldSize);
+        else YRESIZEPARMS(c.newSize, c.oldSize);
+        EXPECT_EQ(GETHSVVAL(), c.counter) << c.newSize;
+    }
+}
+
 TEST_F(ResizeMaps, ReadBackOutsideTheStorageAnswersZero) {
     GETCOLORDEPTH(8);
     XRESIZEPARMS(8320, 32767);

@@ -31,8 +31,10 @@ FarPtr rowAddress(FarPtr base, const Layout& layout, std::int16_t row, std::uint
     if (row < 0) return 0;
     const std::uint64_t offset = layout.head + std::uint64_t(row) * stride;
     if (offset + stride > 0x7FFFFFFF) return 0;
-    const FarPtr at = Win16HugeAdd(base, static_cast<std::int32_t>(offset));
-    return Win16CoversHuge(at, stride) ? at : 0;
+    // Asked from the bitmap's start: a row past its block would otherwise
+    // be carried by the huge-pointer rule into whatever segment comes next.
+    if (!Win16CoversHuge(base, static_cast<std::uint32_t>(offset + stride))) return 0;
+    return Win16HugeAdd(base, static_cast<std::int32_t>(offset));
 }
 
 // hmemcpy between far memory, only where both sides are covered.
@@ -81,8 +83,20 @@ int16_t ZTXRESIZE(int16_t newWidth, int16_t newRow, int16_t oldWidth, int16_t ol
         copyFar(dest, State.TgaBufferAddress, destStride);
         return 0;
     }
-    // Rows wider than the buffers go in pieces that fit both; pixels the map
-    // does not serve and the row's padding become 0.
+    // Rows wider than the line buffers are resampled straight from one
+    // bitmap into the other (one byte past the source row must lie in its
+    // block, for the four-byte reads); pixels the map does not serve and the
+    // row's padding become 0.
+    // Rows that overlap (one bitmap for both) go through the buffers.
+    std::uint8_t* const from = Win16CoversHuge(source, sourceStride + 1) ? Win16ResolveHuge(source, sourceStride) : nullptr;
+    std::uint8_t* const to = Win16ResolveHuge(dest, destStride);
+    const bool apart = from && to && (to >= from + sourceStride + 1 || from >= to + destStride);
+    if (apart) {
+        resamplePiece(bits, Piece{0, served, 0, 0}, from, 0, to);
+        std::memset(to + served * k, 0, destStride - served * k);
+        return 0;
+    }
+    // Else in pieces through the line buffers.
     const std::uint32_t outputCap = (kTgaBufferSize - 3) / k;
     const std::uint32_t sourceCap = (kPixelBufferSize - 1) / k;
     for (std::uint32_t first = 0; first < w;) {
@@ -94,7 +108,6 @@ int16_t ZTXRESIZE(int16_t newWidth, int16_t newRow, int16_t oldWidth, int16_t ol
             resamplePiece(bits, p, State.PixelBuffer, 0, State.TgaBuffer);
             count = p.count;
         } else {
-            count = std::min(count, w - first);
             std::memset(State.TgaBuffer, 0, count * k);
         }
         std::uint32_t bytes = count * k;

@@ -30,11 +30,18 @@ std::uint16_t fillMap(std::uint16_t* map, std::size_t capacity, std::int16_t new
     return static_cast<std::uint16_t>(count);
 }
 
+// The map builders count in the storage of HsvValue, which keeps the count
+// of the closing entry afterwards; the viewer reads an analysis first.
+void leaveCounter(std::int16_t newSize, std::size_t capacity) {
+    State.HsvValue = static_cast<std::uint16_t>(std::clamp<std::int32_t>(newSize, 0, std::int32_t(capacity) - 1));
+}
+
 }  // namespace
 
 extern "C" {
 
 int16_t XRESIZEPARMS(int16_t newWidth, int16_t oldWidth) {
+    leaveCounter(newWidth, rastel::kColumnMapSize);
     // Above 24 bits there is no pixel size to make offsets for; the map
     // stays as it was.
     const std::uint32_t factor = rastel::columnMapFactorFor(State.ColorDepth);
@@ -45,6 +52,7 @@ int16_t XRESIZEPARMS(int16_t newWidth, int16_t oldWidth) {
 }
 
 int16_t YRESIZEPARMS(int16_t newHeight, int16_t oldHeight) {
+    leaveCounter(newHeight, rastel::kRowMapSize);
     State.RowMapHeight = fillMap(State.RowMap, rastel::kRowMapSize, newHeight, oldHeight, 1);
     return 0;
 }

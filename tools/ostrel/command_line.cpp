@@ -1,10 +1,13 @@
 #include "command_line.h"
 
 #include "colour_setup.h"
+#include "picture_resize.h"
 #include "shown_name.h"
 #include "whole_number.h"
 
 #include <limits>
+#include <optional>
+#include <utility>
 
 namespace ostrel {
 namespace {
@@ -50,12 +53,24 @@ bool optionValue(const std::vector<std::string>& args, std::size_t& i, const std
 // file to say (exit status 1), whatever the number.
 constexpr std::int64_t MaxFrameArgument = std::numeric_limits<std::int64_t>::max();
 
+// "WxH": two whole numbers in 1..maxWidth and 1..maxHeight.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> parseSize(const std::string& text, std::uint32_t maxWidth,
+                                                                 std::uint32_t maxHeight) {
+    const std::size_t x = text.find('x');
+    if (x == std::string::npos) return std::nullopt;
+    std::string problem;
+    auto w = parseWholeNumber(std::string_view(text).substr(0, x), 1, maxWidth, problem);
+    auto h = parseWholeNumber(std::string_view(text).substr(x + 1), 1, maxHeight, problem);
+    if (!w || !h) return std::nullopt;
+    return std::pair{static_cast<std::uint32_t>(*w), static_cast<std::uint32_t>(*h)};
+}
+
 namespace {
 
 Command parseView(const std::vector<std::string>& args) {
     Command c;
     c.kind = Command::Kind::View;
-    bool haveFile = false, operandsOnly = false;
+    bool haveFile = false, operandsOnly = false, viaFile = false;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
         std::string value;
@@ -95,6 +110,17 @@ Command parseView(const std::vector<std::string>& args) {
             c.view.packing = packingNamed(value);
             if (!c.view.packing) return usageError("unknown packing " + quoted(value) + " (565, 655 or 664)");
             continue;
+        } else if (optionValue(args, i, "--zoom", value, missing)) {
+            if (missing) return usageError("--zoom needs a size WxH");
+            auto size = parseSize(value, MaxZoomWidth, MaxZoomHeight);
+            if (!size)
+                return usageError("bad zoom size " + quoted(value) + " (WxH, 1x1 to " + std::to_string(MaxZoomWidth) +
+                                  "x" + std::to_string(MaxZoomHeight) + ")");
+            c.view.zoom = ZoomRequest{size->first, size->second, false};
+            continue;
+        } else if (arg == "--via-file") {
+            viaFile = true;
+            continue;
         } else if (arg == "--show") {
             c.view.show = true;
             continue;
@@ -114,6 +140,8 @@ Command parseView(const std::vector<std::string>& args) {
     }
     if (!haveFile) return usageError("view needs a FILE");
     if (c.view.linesPerSecond != 0 && !c.view.show) return usageError("--pace needs --show");
+    if (viaFile && !c.view.zoom) return usageError("--via-file needs --zoom");
+    if (c.view.zoom) c.view.zoom->viaFile = viaFile;
     if (c.view.windowPng && c.view.memoryBmp && *c.view.windowPng == *c.view.memoryBmp)
         return usageError("--window and --memory name the same file");
     return c;
@@ -135,6 +163,61 @@ Command parseAdjustCommand(const std::vector<std::string>& args) {
     }
     if (!problem.empty()) return usageError(problem);
     if (!helpText.empty()) return help(helpText);
+    return c;
+}
+
+Command parseResize(const std::vector<std::string>& args) {
+    Command c;
+    c.kind = Command::Kind::Resize;
+    bool haveFile = false, operandsOnly = false;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        std::string value, problem;
+        bool missing = false;
+        if (operandsOnly) {
+            // After "--" every argument is a file name.
+        } else if (arg == "--") {
+            operandsOnly = true;
+            continue;
+        } else if (isHelp(arg)) {
+            return help(resizeHelp());
+        } else if (optionValue(args, i, "--width", value, missing)) {
+            auto width = missing ? std::nullopt : parseWholeNumber(value, 1, MaxResizeWidth, problem);
+            if (!width) return usageError("bad width " + quoted(value) + " (1 to " + std::to_string(MaxResizeWidth) + ")");
+            c.resize.width = static_cast<std::uint32_t>(*width);
+            continue;
+        } else if (optionValue(args, i, "--height", value, missing)) {
+            auto height = missing ? std::nullopt : parseWholeNumber(value, 1, MaxResizeHeight, problem);
+            if (!height)
+                return usageError("bad height " + quoted(value) + " (1 to " + std::to_string(MaxResizeHeight) + ")");
+            c.resize.height = static_cast<std::uint32_t>(*height);
+            continue;
+        } else if (optionValue(args, i, "--depth", value, missing)) {
+            if (missing) return usageError("--depth needs a value");
+            auto depth = parseWholeNumber(value, 3, 24, problem);
+            if (!depth || !isSupportedDepth(static_cast<int>(*depth)))
+                return usageError("unsupported depth " + quoted(value) + " (24, 16, 8, 5, 4 or 3)");
+            c.resize.depth = static_cast<int>(*depth);
+            continue;
+        } else if (optionValue(args, i, "--window", value, missing)) {
+            if (missing || value.empty()) return usageError("--window needs a file name");
+            c.resize.windowPng = value;
+            continue;
+        } else if (optionValue(args, i, "--memory", value, missing)) {
+            if (missing || value.empty()) return usageError("--memory needs a file name");
+            c.resize.memoryBmp = value;
+            continue;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return usageError("unknown option " + quoted(arg));
+        }
+        if (haveFile) return usageError("more than one FILE");
+        c.resize.file = arg;
+        haveFile = true;
+    }
+    if (!haveFile) return usageError("resize needs a FILE");
+    if (c.resize.width == 0 || c.resize.height == 0) return usageError("resize needs --width and --height");
+    if (c.resize.windowPng && c.resize.memoryBmp && *c.resize.windowPng == *c.resize.memoryBmp)
+        return usageError("--window and --memory name the same file");
     return c;
 }
 
@@ -166,13 +249,15 @@ Command parseCommandLine(const std::vector<std::string>& args) {
     if (args[0] == "view") return parseView(args);
     if (args[0] == "info") return parseInfo(args);
     if (args[0] == "adjust" || args[0] == "hsv" || args[0] == "fade") return parseAdjustCommand(args);
+    if (args[0] == "resize") return parseResize(args);
     return usageError("unknown command " + quoted(args[0]));
 }
 
 std::string usageText() {
     return std::string("usage: ostrel view FILE [--depth D] [--window OUT.png] [--memory OUT.bmp] [--frame N]\n"
-           "                   [--show [--pace N]] [--packing 565|655|664]\n"
+           "                   [--show [--pace N]] [--zoom WxH [--via-file]] [--packing 565|655|664]\n"
            "       ostrel info FILE\n"
+           "       ostrel resize FILE --width W --height H [--memory OUT.bmp] [--window OUT.png] [--depth D]\n"
            "       (-- before FILE when its name starts with '-')\n") +
            adjustUsageLines() +
            "       ostrel COMMAND --help\n";
@@ -180,7 +265,7 @@ std::string usageText() {
 
 std::string viewHelp() {
     return "usage: ostrel view FILE [--depth D] [--window OUT.png] [--memory OUT.bmp] [--frame N]\n"
-           "                   [--show [--pace N]] [--packing 565|655|664]\n"
+           "                   [--show [--pace N]] [--zoom WxH [--via-file]] [--packing 565|655|664]\n"
            "\n"
            "Shows a GIF or PCX image (told apart by the file's first bytes) the way the\n"
            "viewer does: it reads the file's headers and colour tables, prepares the\n"
@@ -208,6 +293,12 @@ std::string viewHelp() {
            "                    the lines are decoded, and keep it open until a key is pressed\n"
            "                    in it or it is closed; Escape during the decode stops it\n"
            "  --pace N          with --show: draw at most N lines a second, to watch the decode\n"
+           "  --zoom WxH        then show a GIF picture resized onto a window of W x H (1x1 to\n"
+           "                    8320x4096) by the library, band by band, nearest neighbour, from\n"
+           "                    a memory device context holding it at its own size; --window\n"
+           "                    writes that window\n"
+           "  --via-file        with --zoom: take the rows from a raw file of the picture's\n"
+           "                    device rows, written with the library first\n"
            "  --packing P       a 16-bit Targa file's words are packed 565, 655 or 664\n"
            "                    (red, green, blue from the top bit) rather than 5-5-5\n"
            "  --help            show this help\n"
@@ -259,6 +350,32 @@ std::string infoHelp() {
            "Exit status: 0 the structure was read to its end; 1 the file cannot be read,\n"
            "is not a GIF or PCX file, holds no image or ends early (a message on stderr\n"
            "says why; what could be read is still printed); 2 a usage error.\n";
+}
+
+std::string resizeHelp() {
+    return "usage: ostrel resize FILE --width W --height H [--memory OUT.bmp] [--window OUT.png]\n"
+           "                     [--depth D]\n"
+           "\n"
+           "Decodes the first image of a GIF file as `ostrel view` does, then resizes it the\n"
+           "way the viewer resizes pictures in memory: the library resamples one row a call,\n"
+           "nearest neighbour, each destination row taking the source row the row map gives\n"
+           "it, once on the memory image (8 bits a pixel) and once on a true-colour copy of\n"
+           "it (24 bits a pixel).\n"
+           "\n"
+           "Options:\n"
+           "  --width W         the new width, 1 to 8320\n"
+           "  --height H        the new height, 1 to 4096\n"
+           "  --memory OUT.bmp  write the resized memory image as a BMP file (8 bits a pixel)\n"
+           "  --window OUT.png  write the resized true-colour copy as a PNG file\n"
+           "  --depth D         the display colour mode of the decode (as for view; default 24)\n"
+           "  --help            show this help\n"
+           "\n"
+           "Pictures up to 21845 pixels wide are resized; each bitmap lies in one memory\n"
+           "block of at most 16 MiB.\n"
+           "\n"
+           "Exit status: 0 the picture was resized and written; 1 the file cannot be read,\n"
+           "decoded whole or resized, or an output cannot be written (a message on stderr\n"
+           "says why); 2 a usage error.\n";
 }
 
 }  // namespace ostrel

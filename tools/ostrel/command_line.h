@@ -2,6 +2,7 @@
 #pragma once
 
 #include "adjust_commands.h"
+#include "resize_command.h"
 #include "view_command.h"
 
 #include <string>
@@ -10,8 +11,9 @@
 namespace ostrel {
 
 struct Command {
-    enum class Kind { View, Info, Adjust, Hsv, Fade, Help, UsageError } kind = Kind::UsageError;
+    enum class Kind { View, Info, Resize, Adjust, Hsv, Fade, Help, UsageError } kind = Kind::UsageError;
     ViewRequest view;   // Kind::View
+    ResizeRequest resize;  // Kind::Resize
     AdjustRequest adjust;
     HsvRequest hsv;
     FadeRequest fade;
@@ -30,5 +32,6 @@ bool optionValue(const std::vector<std::string>& args, std::size_t& i, const std
 std::string usageText();
 std::string viewHelp();
 std::string infoHelp();
+std::string resizeHelp();
 
 }  // namespace ostrel

@@ -20,6 +20,9 @@ int main(int argc, char** argv) {
     case ostrel::Command::Kind::View:
         status = ostrel::runView(command.view, out, err);
         break;
+    case ostrel::Command::Kind::Resize:
+        status = ostrel::runResize(command.resize, out, err);
+        break;
     case ostrel::Command::Kind::Info:
         status = ostrel::runInfo(command.file, out, err);
         break;

@@ -1,9 +1,11 @@
 #include "render.h"
 
+#include "background_fill.h"
 #include "bmp_writer.h"
 #include "colour_setup.h"
 #include "render_session.h"
 #include "shown_lines.h"
+#include "zoom_window.h"
 
 #include <rastel/rastel.h>
 #include <win16/win16.h>
@@ -182,7 +184,8 @@ std::string checkRenderable(const GifFile& gif, const RenderOptions& options) {
     return {};
 }
 
-RenderOutcome renderGif(int fd, const GifFile& gif, const RenderOptions& options, const DisplayReady& displayReady) {
+RenderOutcome renderGif(int fd, const GifFile& gif, const RenderOptions& options, const DisplayReady& displayReady,
+                        const std::optional<ZoomRequest>& zoom) {
     RenderOutcome outcome;
     outcome.error = checkRenderable(gif, options);
     if (!outcome.error.empty()) return outcome;
@@ -196,7 +199,10 @@ RenderOutcome renderGif(int fd, const GifFile& gif, const RenderOptions& options
 
     Win16ResetKeyboard();  // only an Escape press during the decode stops it
     Session session;
-    if (!session.open(displayBits(options.depth), canvas, outcome.error)) return outcome;
+    // A zoomed window goes on the same display, over the first.
+    Extent display = canvas;
+    if (zoom) display = {std::max(canvas.width, zoom->width), std::max(canvas.height, zoom->height)};
+    if (!session.open(displayBits(options.depth), canvas, display, outcome.error)) return outcome;
 
     ColourSetup colours(options.depth, session.dc(), session.display());
     Renderer renderer(session, colours, canvas);
@@ -204,7 +210,7 @@ RenderOutcome renderGif(int fd, const GifFile& gif, const RenderOptions& options
     // The screen starts in the background colour, which the global table gives.
     colours.load(frameColours(gif, GifFrame{}), static_cast<std::int32_t>(canvas.width), backgroundIndex(gif));
     renderer.canvas().fill(colours.storedValue(backgroundIndex(gif)));
-    renderer.canvas().repaint(0, 0, canvas.width, canvas.height, 0);
+    paintBackground(session, options.depth, canvas, backgroundIndex(gif));
 
     if (displayReady) displayReady(session.display());
     Picture picture;
@@ -214,6 +220,10 @@ RenderOutcome renderGif(int fd, const GifFile& gif, const RenderOptions& options
 
     outcome.error = renderer.canvas().takePicture(shown, picture);
     if (!outcome.error.empty()) return outcome;
+    if (zoom) {
+        outcome.error = zoomWindow(session, options.depth, shown, *zoom, picture.zoomRgb);
+        if (!outcome.error.empty()) return outcome;
+    }
     outcome.picture = std::move(picture);
     return outcome;
 }

@@ -21,6 +21,16 @@ constexpr std::uint32_t MaxCanvasHeight = 32767;  // rows travel as a 16-bit int
 // the 1064-byte head and the rows, each rounded up to a multiple of 4 bytes.
 constexpr std::uint64_t MaxMemoryImageBytes = std::uint64_t{16} << 20;
 
+// The capacities of the library's column and row maps bound a zoom.
+constexpr std::uint32_t MaxZoomWidth = 8320;
+constexpr std::uint32_t MaxZoomHeight = 4096;
+
+// The picture shown again on a window of another size, resized by the library.
+struct ZoomRequest {
+    std::uint32_t width = 0, height = 0;  // 1 to MaxZoomWidth, 1 to MaxZoomHeight
+    bool viaFile = false;                 // rows from a raw file written with XWRITEFILE
+};
+
 struct RenderOptions {
     int depth = 24;            // 24, 16, 8, 3, 4 or 5
     std::size_t lastFrame = 0; // frames 0 to lastFrame are decoded in order
@@ -35,6 +45,7 @@ struct Picture {
     std::vector<std::uint8_t> windowRgb;       // the window's pixels, top row first
     std::vector<std::uint8_t> memoryImage;     // packed 256-colour bitmap
     std::vector<std::string> damage;           // frames whose data did not decode whole
+    std::vector<std::uint8_t> zoomRgb;         // with a zoom: the zoomed window's pixels
     bool stoppedByEscape = false;              // no frame after the one stopped was decoded
 };
 
@@ -53,7 +64,9 @@ std::string checkRenderable(const GifFile& gif, const RenderOptions& options);
 
 // `fd` is the open GIF file (a DOS handle of the stand-in), `gif` its
 // structure as read from the same bytes.
+// With a zoom, the picture is then resized onto a window of that size too.
 RenderOutcome renderGif(int fd, const GifFile& gif, const RenderOptions& options,
-                        const DisplayReady& displayReady = {});
+                        const DisplayReady& displayReady = {},
+                        const std::optional<ZoomRequest>& zoom = std::nullopt);
 
 }  // namespace ostrel

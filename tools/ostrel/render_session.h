@@ -9,6 +9,7 @@
 
 #include <win16/win16.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -34,16 +35,19 @@ public:
         if (memory_) GlobalFree(memory_);
     }
 
-    bool open(int bits, const Extent& canvas, std::string& error) {
+    bool open(int bits, const Extent& canvas, std::string& error) { return open(bits, canvas, canvas, error); }
+    // The display holds at least `display`, the window `canvas` from its corner.
+    bool open(int bits, const Extent& canvas, const Extent& display, std::string& error) {
         display_ = Win16CreateDisplay(static_cast<std::int16_t>(bits),
-                                      static_cast<std::int16_t>(canvas.width),
-                                      static_cast<std::int16_t>(canvas.height));
+                                      static_cast<std::int16_t>(std::max(canvas.width, display.width)),
+                                      static_cast<std::int16_t>(std::max(canvas.height, display.height)));
         if (display_) window_ = Win16CreateWindow(display_, 0, 0, static_cast<std::int16_t>(canvas.width),
                                                   static_cast<std::int16_t>(canvas.height));
         if (window_) dc_ = GetDC(window_);
         if (!dc_) {
             error = "cannot create a " + std::to_string(bits) + "-bit display of " +
-                    std::to_string(canvas.width) + " x " + std::to_string(canvas.height);
+                    std::to_string(std::max(canvas.width, display.width)) + " x " +
+                    std::to_string(std::max(canvas.height, display.height));
             return false;
         }
         stride_ = dibStride(canvas.width);

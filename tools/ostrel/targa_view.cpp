@@ -13,8 +13,9 @@ int runTargaView(const ViewRequest& request, std::span<const std::uint8_t> bytes
                  std::ostream& err) {
     TargaParseResult parsed = parseTarga(bytes);
     std::string problem = parsed.error;
-    if (parsed.image && request.show)
-        problem = "--show is for GIF files, whose lines the library decodes onto the window";
+    if (parsed.image && (request.show || request.zoom))
+        problem = std::string(request.show ? "--show" : "--zoom") +
+                  " is for GIF files, whose lines the library decodes onto the window";
     else if (parsed.image && request.frame > 0)
         problem = "frame " + std::to_string(request.frame) + " requested, but a Targa file holds one image";
     else if (parsed.image && request.packing && parsed.image->bitsPerPixel != 16)

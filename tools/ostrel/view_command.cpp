@@ -140,6 +140,10 @@ int runView(const ViewRequest& request, std::ostream& out, std::ostream& err) {
     }
     if (imageKind(file.bytes) == ImageKind::Pcx) {
         if (request.show && !shown.open(request.file, err)) return 1;
+        if (request.zoom) {
+            say(err, request.file, "--zoom shows GIF files only");
+            return 1;
+        }
         outcome = renderPcxFile(file.fd, file.bytes, options, ready);
     } else {
         GifParseResult parsed = parseGif(file.bytes);
@@ -148,7 +152,7 @@ int runView(const ViewRequest& request, std::ostream& out, std::ostream& err) {
             return 1;
         }
         if (request.show && !shown.open(request.file, err)) return 1;
-        outcome = renderGif(file.fd, *parsed.file, options, ready);
+        outcome = renderGif(file.fd, *parsed.file, options, ready, request.zoom);
     }
     if (!outcome.picture) {
         say(err, request.file, outcome.error);
@@ -163,6 +167,10 @@ int runView(const ViewRequest& request, std::ostream& out, std::ostream& err) {
         if (o.option == std::string("--window")) {
             std::optional<IndexedPicture> indexed = windowThroughMemoryImage(picture);
             problem = writeOutputFile(o.target, [&](OutputSink& sink) {
+                // With a zoom the window written is the zoomed one.
+                if (request.zoom)
+                    return writePng(picture.zoomRgb, request.zoom->width, request.zoom->height,
+                                    [&sink](const std::uint8_t* data, std::size_t size) { sink.write(data, size); });
                 return writePng(
                     picture.windowRgb, picture.width, picture.height,
                     [&sink](const std::uint8_t* data, std::size_t size) { sink.write(data, size); },
@@ -192,6 +200,9 @@ int runView(const ViewRequest& request, std::ostream& out, std::ostream& err) {
     else
         out << "frames 0 to " << request.frame;
     out << " at depth " << request.depth << '\n';
+    if (request.zoom)
+        out << "zoomed onto " << request.zoom->width << " x " << request.zoom->height
+            << (request.zoom->viaFile ? " from a raw file of device rows" : " from a memory device context") << '\n';
     for (const std::string& line : written) out << line << '\n';
     if (request.show) return shown.finish(status, picture.stoppedByEscape, out);
     return status;

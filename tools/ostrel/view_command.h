@@ -2,6 +2,7 @@
 #pragma once
 
 #include "pixel_packing.h"
+#include "render.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +21,7 @@ struct ViewRequest {
     std::optional<Packing> packing;  // of a 16-bit Targa file's words
     bool show = false;              // --show: in a window on the desktop
     std::uint32_t linesPerSecond = 0;  // --pace: 0 unpaced
+    std::optional<ZoomRequest> zoom;   // --zoom WxH [--via-file]
 };
 
 // Exit status: 0 done, 1 the file could not be shown whole (a message on
