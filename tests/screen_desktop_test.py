@@ -203,14 +203,16 @@ class OnVirtualDesktop(unittest.TestCase):
         return png
 
     def test_window_shows_the_stand_in_snapshot(self):
-        for depth in (24, 8, 4):
-            with self.subTest(depth=depth):
-                snapshot = self.path("snapshot%d.png" % depth)
-                viewer = self.start(OSTREL, "view", SAMPLE, "--show", "--depth", str(depth), "--window", snapshot)
+        # With --zoom the window shows the zoomed picture, which is what --window writes then.
+        for depth, zoom in ((24, []), (8, []), (4, []), (8, ["--zoom", "640x400"])):
+            with self.subTest(depth=depth, zoom=zoom):
+                snapshot = self.path("snapshot%d%s.png" % (depth, "zoomed" if zoom else ""))
+                viewer = self.start(OSTREL, "view", SAMPLE, "--show", "--depth", str(depth), "--window", snapshot,
+                                    *zoom)
                 # The viewer says so once the window holds the whole picture.
                 self.wait_until_shown(viewer)
                 wid = self.window()
-                shot = self.screenshot(wid, "screen%d.png" % depth)
+                shot = self.screenshot(wid, "screen%d%s.png" % (depth, "zoomed" if zoom else ""))
                 self.assertEqual(rgb_of_png(shot), rgb_of_png(snapshot))
                 self.xdotool("key", "space")
                 self.assertEqual(viewer.wait(WAIT), 0, viewer.stderr.read())
