@@ -210,7 +210,7 @@ void checkBitmapResize(int16_t newWidth, int16_t newRow) {
     const int64_t start = int64_t(FAR_SELECTOR(State.ClpPointer) - FAR_SELECTOR(w.dest)) / 8 * 65536 +
                           FAR_OFFSET(State.ClpPointer) - FAR_OFFSET(w.dest);
     const bool small = State.ColorDepth <= 8;
-    const int64_t stride = small ? (int64_t(newWidth) + 3) & ~3 : (3 * int64_t(newWidth) + 3) & ~3;
+    const int64_t stride = small ? int64_t(newWidth) : (3 * int64_t(newWidth) + 3) & ~3;
     const int64_t row = start + (small ? 1064 : 40) + int64_t(newRow) * stride;
     if (newWidth <= 0 || newRow < 0 || int64_t(first) < row || int64_t(last) >= row + stride)
         finding("ZTXRESIZE wrote outside the row it names");

@@ -16,7 +16,7 @@ using rastel::State;
 
 struct Layout {
     uint32_t head, bytes;
-    uint32_t stride(uint32_t width) const { return (width * bytes + 3) & ~3u; }
+    uint32_t stride(uint32_t width) const { return bytes == 1 ? width : (width * bytes + 3) & ~3u; }
 };
 Layout layoutOf(int depth) { return depth <= 8 ? Layout{1064, 1} : Layout{40, 3}; }
 
@@ -65,9 +65,9 @@ protected:
     }
 };
 
-// Rows start at head + row x stride, strides rounded up to 4 bytes at both
-// layouts; the destination row gets the nearest-neighbour pixels and zero
-// padding, and no byte outside it changes.
+// Rows start at head + row x stride: the true-colour stride rounded up to 4
+// bytes, the palette stride the width itself. The destination row gets the
+// nearest-neighbour pixels and zero padding, and no byte outside it changes.
 TEST_F(BitmapResize, RowsAreFoundByHeadAndStride) {
     struct Case {
         int depth;
@@ -75,8 +75,8 @@ TEST_F(BitmapResize, RowsAreFoundByHeadAndStride) {
         uint32_t sourceOffset, destOffset, destStride;
     } cases[] = {
         {24, 5, 10, 2, 1, 72, 72, 32},          // strides 16 and 32
-        {8, 5, 5, 2, 0, 1080, 1064, 8},         // head 1064, stride 8
-        {8, 5, 13, 0, 3, 1064, 1064 + 48, 16},
+        {8, 5, 5, 2, 0, 1074, 1064, 5},         // head 1064, stride 5: not rounded
+        {8, 5, 13, 0, 3, 1064, 1064 + 39, 13},  // row 3 at 3 x 13
         {24, 640, 640, 40, 40, 76840, 76840, 1920},  // selector + 8, offset 11304
         {24, 640, 640, 34, 34, 65320, 65320, 1920},  // across the first 64 KB boundary
         {16, 7, 3, 1, 2, 64, 40 + 24, 12},      // above 8 bits: the 24-bit layout

@@ -17,7 +17,9 @@ namespace {
 struct Layout {
     std::uint32_t head;   // bytes before row 0
     std::uint32_t bytes;  // a pixel
-    std::uint32_t stride(std::uint32_t width) const { return (width * bytes + 3) & ~3u; }
+    // Palette rows are the viewer's own arrays, w bytes without padding;
+    // true-colour rows are DIB rows, rounded up to 4 bytes.
+    std::uint32_t stride(std::uint32_t width) const { return bytes == 1 ? width : (width * bytes + 3) & ~3u; }
 };
 
 Layout layoutFor(std::uint16_t depth) {

@@ -81,15 +81,17 @@ std::string resizePicture(const Picture& picture, std::uint32_t width, std::uint
         return "no memory image to resize";
     const std::array<Rgb, 256> colours = colourTable(picture.memoryImage);
 
-    // 8 bits: the memory image as it stands.
-    GlobalBlock source8(PackedDibHeadBytes + dibStride(w) * h);
-    GlobalBlock dest8(PackedDibHeadBytes + dibStride(width) * height);
+    // 8 bits: the memory image's head, then its rows as the viewer keeps
+    // palette rows for a resize, w bytes each without padding.
+    GlobalBlock source8(PackedDibHeadBytes + w * h);
+    GlobalBlock dest8(PackedDibHeadBytes + width * height);
     if (!source8.host() || !dest8.host()) return outOfMemory("a 256-colour bitmap", width, height);
-    std::memcpy(source8.host(), picture.memoryImage.data(), source8.size());
+    std::memcpy(source8.host(), picture.memoryImage.data(), PackedDibHeadBytes);
+    for (std::uint32_t r = 0; r < h; ++r)
+        std::memcpy(source8.host() + PackedDibHeadBytes + std::size_t{w} * r,
+                    picture.memoryImage.data() + PackedDibHeadBytes + std::size_t{dibStride(w)} * r, w);
     GETCOLORDEPTH(8);
     resizeRows(source8, dest8, w, h, width, height);
-    auto head = packedDibHead(width, height, colours);
-    std::memcpy(dest8.host(), head.data(), head.size());
 
     // 24 bits: a true-colour copy, blue, green, red, rows bottom-up.
     GlobalBlock source24(TrueColourHeadBytes + trueColourStride(w) * h);
@@ -111,7 +113,12 @@ std::string resizePicture(const Picture& picture, std::uint32_t width, std::uint
 
     out.width = width;
     out.height = height;
-    out.memoryImage.assign(dest8.host(), dest8.host() + dest8.size());
+    const auto head = packedDibHead(width, height, colours);
+    out.memoryImage.assign(PackedDibHeadBytes + std::size_t{dibStride(width)} * height, 0);
+    std::memcpy(out.memoryImage.data(), head.data(), head.size());
+    for (std::uint32_t r = 0; r < height; ++r)
+        std::memcpy(out.memoryImage.data() + PackedDibHeadBytes + std::size_t{dibStride(width)} * r,
+                    dest8.host() + PackedDibHeadBytes + std::size_t{width} * r, width);
     out.trueColourRgb.resize(std::size_t{3} * width * height);
     for (std::uint32_t y = 0; y < height; ++y) {
         const std::uint8_t* from =
