@@ -14,6 +14,9 @@ inline constexpr std::size_t kTgaBufferSize = 19204;
 inline constexpr std::size_t kReadBufferSize = 12288;
 inline constexpr std::size_t kLzwTableSize = 4096;
 inline constexpr std::size_t kLutSize = 512;
+// The decoder's output history, and what of it stays when it fills up.
+inline constexpr std::size_t kLzwHistorySize = 256 * 1024;
+inline constexpr std::size_t kLzwHistoryKeep = 64 * 1024;
 inline constexpr std::size_t kColumnMapSize = 8321;
 inline constexpr std::size_t kRowMapSize = 4097;
 inline constexpr std::uint32_t kMemoryImageHead = 1064;  // 40-byte header + 256 colours
@@ -137,13 +140,14 @@ struct EngineState {
     std::uint16_t LzwPrefix[kLzwTableSize];
     // Decoder working tables, for the codes defined since the last clear:
     // the pixels in each code's string (0 where its prefix chain is not
-    // known to be sound); the string's last 1 to 8 pixels, and the code of
-    // the string before them (a multiple of 8 pixels long).
+    // known to be sound); a string of up to 8 pixels itself, a longer one's
+    // offset in LzwHistory, where it last appeared.
     std::uint16_t LzwLength[kLzwTableSize];
     std::uint64_t LzwChunk[kLzwTableSize];
-    std::uint16_t LzwChunkPrefix[kLzwTableSize];
-    // The line being decoded, with room for a whole string past its end.
-    std::uint8_t LzwLine[kPixelBufferSize + kLzwTableSize + 16];
+    std::uint32_t LzwOccurrence[kLzwTableSize];
+    // The decoder's output, past the line being decoded a whole string and
+    // a copy's overrun.
+    alignas(64) std::uint8_t LzwHistory[kLzwHistorySize + kLzwTableSize + 64];
     // Aligned and apart from everything else: each buffer below is its own
     // segment, and the look-up tables are reached through far pointers.
     alignas(16) std::uint8_t LzwStack[kLzwTableSize];

@@ -329,6 +329,22 @@ TEST_F(DecoderReference, DamagedStreams) {
     }
 }
 
+TEST_F(DecoderReference, FullTableOverManyTimesTheDecodersHistory) {
+    // A table of strings up to 3800 pixels long, then no clear code: codes
+    // from all over the full table, far more output than the decoder keeps
+    // of it, so that strings last seen long before must be found again.
+    std::vector<int> codes{256, 0};
+    for (int c = 258; c < 4096; ++c) codes.push_back(c);
+    std::mt19937 rng(21);
+    for (int i = 0; i < 600; ++i) {
+        int c = int(rng() % 4096);
+        if (c == 256 || c == 257) c = 300;
+        codes.push_back(c);
+    }
+    codes.push_back(257);
+    compare(subBlocks(packCodes(codes, 8)), 8, 997, 9000, false);
+}
+
 TEST_F(DecoderReference, LongChainsThroughAnEarlierTable) {
     // The first stream builds long strings; the second, at a smaller code
     // size and without clear codes, starts its own table, and its damaged

@@ -2,12 +2,18 @@
 // the viewer's open file in 12288-byte blocks, one full line at a time handed
 // to the line output.
 //
-// Strings whose prefix chain is known to be sound (LzwLength) are written
-// eight pixels at a time from LzwChunk; the others are walked exactly as
-// LzwPrefix and LzwSuffix say, bounded by LzwStack. Either way the table
-// entries are those of the plain algorithm, so a following stream without a
-// clear code sees them. Roots are entries of one pixel, so that every sound
-// code takes one path.
+// Strings are written into LzwHistory, which keeps the output of the call
+// as one run of bytes; each full line is copied from there into PixelBuffer.
+// A string of up to 8 pixels is held whole in its table entry (LzwChunk) and
+// written with one 8-byte store. A longer one is copied from the place where
+// it last appeared in the history (LzwOccurrence), 32 bytes at a time, so it
+// costs what a memory copy of its length costs, also across a line's end.
+// When the history fills up, its last 64 KB move to its start; a string last
+// seen before them is walked once more through its prefix chain. Strings
+// whose chain is not known to be sound (LzwLength 0) are always walked
+// exactly as LzwPrefix and LzwSuffix say, bounded by LzwStack. Either way
+// the table entries are those of the plain algorithm. Roots are entries of
+// one pixel, so that every sound code takes one path.
 //
 // The common codes (sound strings, and the code being defined from a sound
 // old string, inside a line) are handled by a loop of its own that calls
@@ -39,6 +45,27 @@ void initCodeTable() {
 
 inline void store8(std::uint8_t* p, std::uint64_t v) { std::memcpy(p, &v, 8); }
 
+// 32 bytes from src to dst, in two blocks of 16.
+using Block = std::uint8_t __attribute__((vector_size(16)));
+inline void copy32(std::uint8_t* dst, const std::uint8_t* src) {
+    Block a, b;
+    std::memcpy(&a, src, 16);
+    std::memcpy(&b, src + 16, 16);
+    std::memcpy(dst, &a, 16);
+    std::memcpy(dst + 16, &b, 16);
+}
+
+// The L pixels at src copied to dst, which lies at least L bytes after src
+// (or apart from the history). Whole blocks of 32 are moved, up to 31 bytes
+// past the string: bytes of src from L on may be ones this copy wrote, and
+// land past the string only.
+inline void copyString(std::uint8_t* dst, const std::uint8_t* src, std::size_t L) {
+    copy32(dst, src);
+    if (L > 32) [[unlikely]] {
+        for (std::size_t done = 32; done < L; done += 32) copy32(dst + done, src + done);
+    }
+}
+
 // Tops the bit buffer up to 56 or more bits from the 8 bytes at cur, all
 // inside the current run. The bits loaded above the whole bytes taken are
 // the ones that the next load puts there again.
@@ -52,35 +79,28 @@ inline void refill(const std::uint8_t*& cur, std::uint64_t& bits, std::uint32_t&
 
 // Entry n for the old code's string followed by fc, the first pixel of the
 // string just written. prevLen is the old string's length if its chain is
-// sound, else 0 (the new entry is then unsound too).
-inline void makeEntry(std::uint32_t n, std::uint32_t oldCode, std::uint32_t prevLen, std::uint32_t fc) {
+// sound, else 0 (the new entry is then unsound too); in the history the
+// old string ends where the current one starts, at `current`.
+inline void makeEntry(std::uint32_t n, std::uint32_t oldCode, std::uint32_t prevLen, std::uint32_t fc,
+                      const std::uint8_t* current) {
     State.LzwSuffix[n] = static_cast<std::uint8_t>(fc);
     State.LzwPrefix[n] = static_cast<std::uint16_t>(oldCode);
     if (prevLen - 1 < 7) [[likely]] {
-        // 1 to 7 pixels: fc joins them in their chunk, which has no prefix.
+        // 1 to 7 pixels: fc joins them in their chunk.
         State.LzwChunk[n] = State.LzwChunk[oldCode] | (std::uint64_t(fc) << (8 * prevLen));
         State.LzwLength[n] = static_cast<std::uint16_t>(prevLen + 1);
         return;
     }
-    // Appending fc fills the old string's last chunk (m pixels so far), or
-    // starts a chunk of its own after a whole one (m = 0).
-    const std::uint32_t m = prevLen & 7;
-    if (m != 0) {
-        State.LzwChunk[n] = State.LzwChunk[oldCode] | (std::uint64_t(fc) << (8 * m));
-        State.LzwChunkPrefix[n] = State.LzwChunkPrefix[oldCode];
-    } else {
-        State.LzwChunk[n] = fc;
-        State.LzwChunkPrefix[n] = static_cast<std::uint16_t>(oldCode);
-    }
+    State.LzwOccurrence[n] = static_cast<std::uint32_t>(current - prevLen - State.LzwHistory);
     State.LzwLength[n] = static_cast<std::uint16_t>(prevLen ? prevLen + 1 : 0);
 }
 
 // The next entry, if the table is not full; then the code width follows
 // the table.
 inline void addEntry(std::uint32_t& nextCode, std::uint32_t& codeSize, std::uint32_t& mask, std::uint32_t oldCode,
-                     std::uint32_t prevLen, std::uint32_t fc) {
+                     std::uint32_t prevLen, std::uint32_t fc, const std::uint8_t* current) {
     if (nextCode >= kMaxCodes) return;  // no entries until the next clear code
-    makeEntry(nextCode, oldCode, prevLen, fc);
+    makeEntry(nextCode, oldCode, prevLen, fc, current);
     ++nextCode;
     if (nextCode > mask && codeSize < 12) {
         ++codeSize;
@@ -112,7 +132,10 @@ private:
     bool endOfData();
     bool slowByte(std::uint32_t& byte);
     bool fetchCode(std::uint32_t& code);
-    static void writeString(std::uint8_t* dst, std::uint32_t c, std::size_t L);
+    bool walk(std::uint32_t code, std::uint32_t& L, std::uint32_t& fc);
+    bool overrun(std::uint32_t code);
+    void slide();
+    std::uint32_t at(const std::uint8_t* p) const { return static_cast<std::uint32_t>(p - hist); }
     void finish();
 
     // --- byte input: cur runs up to lim without a check; lim is the end of
@@ -149,26 +172,17 @@ private:
     std::uint32_t firstChar = State.FirstChar;
     std::uint32_t prevLen = 0;  // the old code's string length when sound, else 0
 
-    // --- line: strings are written into LzwLine, which has room for one
-    // past the line's end; each full line is copied into PixelBuffer.
-    std::uint8_t* const line = State.LzwLine;
-    std::uint8_t* const lineEnd = line + State.LineWidth;
-    std::uint8_t* out = line;
+    // --- output: strings are written into the history; the line being
+    // decoded starts at lineStart; the old code's string, when sound, ends
+    // at out. Past lineEnd there is room for a whole string and a copy's
+    // overrun.
+    std::uint8_t* const hist = State.LzwHistory;
+    const std::uint32_t width = State.LineWidth;
+    std::uint8_t* out = hist;
+    std::uint8_t* lineStart = hist;
+    std::uint8_t* lineEnd = hist + width;
     bool overran = false;  // a chain ran past LzwStack
 };
-
-// The string of a sound code c of L pixels, written forward at dst in
-// chunks of 8, the last (partial) chunk first. Up to 7 bytes after the
-// string are overwritten.
-inline void Decoder::writeString(std::uint8_t* dst, std::uint32_t c, std::size_t L) {
-    std::uint8_t* p = dst + ((L - 1) & ~7u);
-    store8(p, State.LzwChunk[c]);
-    while (p > dst) {
-        c = State.LzwChunkPrefix[c];
-        p -= 8;
-        store8(p, State.LzwChunk[c]);
-    }
-}
 
 // Near the end of a sub-block: the refill takes the bytes left in it and
 // goes on after the next length byte, when the next sub-block holds 8 bytes
@@ -212,6 +226,8 @@ inline bool Decoder::stitch(const std::uint8_t*& c, const std::uint8_t*& l, std:
     std::uint32_t size = codeSize, mk = mask, next = nextCode, old = oldCode;
     std::uint32_t special = specialEntry(size, mk);
     std::size_t plen = prevLen;
+    std::uint8_t* const h = State.LzwHistory;
+    std::uint8_t* const end = lineEnd;
     std::uint8_t* const start = out;
     std::uint8_t* o = start;
     std::uint32_t result = kRunEnded;
@@ -224,22 +240,27 @@ inline bool Decoder::stitch(const std::uint8_t*& c, const std::uint8_t*& l, std:
         std::uint32_t fc;
         if (code < next) [[likely]] {
             L = State.LzwLength[code];
-            if (L == 0) [[unlikely]] {
-                result = code;  // the clear or end code, or an unsound chain
-                return false;
-            }
-            const std::uint64_t last = State.LzwChunk[code];
-            if (L <= 8) [[likely]] {
-                store8(o, last);
-                fc = static_cast<std::uint8_t>(last);
+            if (L - 1 < 8) [[likely]] {
+                const std::uint64_t chunk = State.LzwChunk[code];
+                store8(o, chunk);
+                fc = static_cast<std::uint8_t>(chunk);
             } else {
-                writeString(o, code, L);
+                const std::uint32_t from = State.LzwOccurrence[code];
+                const std::uint32_t here = static_cast<std::uint32_t>(o - h);
+                if ((L == 0) | (from >= here)) [[unlikely]] {
+                    result = code;  // the clear or end code, an unsound chain, or gone from the history
+                    return false;
+                }
+                copyString(o, h + from, L);
+                State.LzwOccurrence[code] = here;
                 fc = *o;
             }
         } else if (code == next && plen != 0) {
-            // The code being defined: the old string and its own first pixel.
-            writeString(o, old, plen);
-            fc = *o;
+            // The code being defined: the old string, just written, and its
+            // own first pixel.
+            fc = *(o - plen);
+            if (plen <= 8) store8(o, State.LzwChunk[old]);
+            else copyString(o, o - plen, plen);
             o[plen] = static_cast<std::uint8_t>(fc);
             L = plen + 1;
         } else {
@@ -247,16 +268,16 @@ inline bool Decoder::stitch(const std::uint8_t*& c, const std::uint8_t*& l, std:
             return false;
         }
         if (next < special) [[likely]] {
-            makeEntry(next, old, static_cast<std::uint32_t>(plen), fc);
+            makeEntry(next, old, static_cast<std::uint32_t>(plen), fc, o);
             ++next;
         } else {
-            addEntry(next, size, mk, old, static_cast<std::uint32_t>(plen), fc);
+            addEntry(next, size, mk, old, static_cast<std::uint32_t>(plen), fc, o);
             special = specialEntry(size, mk);
         }
         plen = L;
         old = code;
         o += L;
-        if (o >= lineEnd) [[unlikely]] {
+        if (o >= end) [[unlikely]] {
             result = kLineFull;
             return false;
         }
@@ -349,26 +370,79 @@ bool Decoder::fetchCode(std::uint32_t& code) {
 }
 
 // Outputs every line that the strings so far completed; what runs past the
-// last of them moves to the start of the next line. False when Escape
-// stopped the decode, after the code fetch at which it stops.
+// last of them starts the next line. False when Escape stopped the decode,
+// after the code fetch at which it stops.
 bool Decoder::lineFull() {
-    const std::uint32_t width = static_cast<std::uint32_t>(lineEnd - line);
-    std::uint32_t x = static_cast<std::uint32_t>(out - line);
-    const std::uint8_t* from = line;
     bool escaped = false;
     do {
-        std::memcpy(State.PixelBuffer, from, width);
+        std::memcpy(State.PixelBuffer, lineStart, width);
         State.LineX = static_cast<std::uint16_t>(width);
         endLine();
         if (State.AbortFlag) escaped = true;
-        from += width;
-        x -= width;
-    } while (x >= width);
-    if (x) std::memmove(line, from, x);
-    out = line + x;
+        lineStart += width;
+    } while (static_cast<std::uint32_t>(out - lineStart) >= width);
+    lineEnd = lineStart + width;
+    if (lineEnd > hist + kLzwHistorySize) slide();
     if (!escaped) return true;
     std::uint32_t ignored;
     (void)fetchCode(ignored);
+    return false;
+}
+
+// The history is full: its last bytes move to the start, which keeps the
+// line being decoded and the last string; the occurrences move with them or
+// are gone.
+void Decoder::slide() {
+    std::uint8_t* const from = out - kLzwHistoryKeep;
+    const std::uint32_t shift = static_cast<std::uint32_t>(from - hist);
+    std::memmove(hist, from, kLzwHistoryKeep);
+    out -= shift;
+    lineStart -= shift;
+    lineEnd -= shift;
+    // An occurrence that moves out of the history becomes all ones, beyond
+    // any place in it. Occurrences lie below 2^31, so one sign test per
+    // entry, without a branch, tells where each one goes.
+    std::uint32_t* const occurrences = State.LzwOccurrence;
+    const std::uint32_t first = clear + 2, last = nextCode;
+    for (std::uint32_t c = first; c < last; ++c) {
+        const auto moved = static_cast<std::int32_t>(occurrences[c] - shift);
+        occurrences[c] = static_cast<std::uint32_t>(moved | (moved >> 31));
+    }
+}
+
+// A string taken from the table's chains onto LzwStack and then to out: a
+// chain of unknown soundness (damaged data, or a first code above the
+// roots), or a sound one whose occurrence left the history. False when the
+// chain is longer than the stack; the decode then ends.
+bool Decoder::walk(std::uint32_t code, std::uint32_t& L, std::uint32_t& fc) {
+    std::uint8_t* const stack = State.LzwStack;
+    std::uint8_t* const stackEnd = stack + kLzwTableSize;
+    std::uint8_t* d = stackEnd;
+    std::uint32_t k = code;
+    if (code >= nextCode) {
+        *--d = static_cast<std::uint8_t>(firstChar);
+        k = oldCode;
+    }
+    if (k >= clear) {
+        do {
+            if (d == stack) return false;
+            *--d = State.LzwSuffix[k];
+            k = State.LzwPrefix[k] & (kMaxCodes - 1);
+        } while (k > clear);
+    }
+    if (d == stack) return false;
+    fc = k & 0xFF;
+    *--d = static_cast<std::uint8_t>(fc);
+    L = static_cast<std::uint32_t>(stackEnd - d);
+    std::memcpy(out, d, L);
+    return true;
+}
+
+// A chain longer than the stack ends the decode.
+bool Decoder::overrun(std::uint32_t code) {
+    State.EndOfData = -1;
+    inCode = code;
+    overran = true;
     return false;
 }
 
@@ -377,10 +451,14 @@ bool Decoder::step(std::uint32_t code) {
     std::uint32_t L;
     std::uint32_t fc;
     if (code < nextCode && (L = State.LzwLength[code]) != 0) {
-        // A sound string (longer than 8 pixels, or met outside a run).
-        writeString(out, code, L);
+        // A sound string (met outside a run, or gone from the history).
+        const std::uint32_t from = State.LzwOccurrence[code];
+        if (L <= 8) store8(out, State.LzwChunk[code]);
+        else if (from < static_cast<std::uint32_t>(out - hist)) copyString(out, hist + from, L);
+        else if (!walk(code, L, fc)) return overrun(code);
+        if (L > 8) State.LzwOccurrence[code] = at(out);
         fc = *out;
-        addEntry(nextCode, codeSize, mask, oldCode, prevLen, fc);
+        addEntry(nextCode, codeSize, mask, oldCode, prevLen, fc, out);
         prevLen = L;
     } else {
         if (code == endCode) return false;
@@ -393,46 +471,16 @@ bool Decoder::step(std::uint32_t code) {
             return firstCode(code);
         }
         if (code >= nextCode && prevLen != 0) {
-            // The code being defined: the old string and its first pixel.
-            writeString(out, oldCode, prevLen);
-            out[prevLen] = static_cast<std::uint8_t>(firstChar);
-            fc = *out;
+            // The code being defined: the old string, just written, and its
+            // first pixel.
+            fc = *(out - prevLen);
+            copyString(out, out - prevLen, prevLen);
+            out[prevLen] = static_cast<std::uint8_t>(fc);
             L = prevLen + 1;
-        } else {
-            // A chain through entries of unknown soundness (damaged data, or
-            // a stream that began without a clear code): walk it as the
-            // table has it; a chain longer than the stack ends the decode.
-            std::uint8_t* const stack = State.LzwStack;
-            std::uint8_t* const stackEnd = stack + kLzwTableSize;
-            std::uint8_t* d = stackEnd;
-            std::uint32_t k = code;
-            if (code >= nextCode) {
-                *--d = static_cast<std::uint8_t>(firstChar);
-                k = oldCode;
-            }
-            bool overrun = false;
-            if (k >= clear) {
-                do {
-                    if (d == stack) {
-                        overrun = true;
-                        break;
-                    }
-                    *--d = State.LzwSuffix[k];
-                    k = State.LzwPrefix[k] & (kMaxCodes - 1);
-                } while (k > clear);
-            }
-            if (overrun || d == stack) {
-                State.EndOfData = -1;
-                inCode = code;
-                overran = true;
-                return false;
-            }
-            fc = k & 0xFF;
-            *--d = static_cast<std::uint8_t>(fc);
-            L = static_cast<std::uint32_t>(stackEnd - d);
-            std::memcpy(out, d, L);
+        } else if (!walk(code, L, fc)) {
+            return overrun(code);
         }
-        addEntry(nextCode, codeSize, mask, oldCode, prevLen, fc);
+        addEntry(nextCode, codeSize, mask, oldCode, prevLen, fc, out);
         // The code being defined, or a walked one: what the table now says
         // of it (its length is 0 unless its chain is sound).
         prevLen = code < nextCode ? State.LzwLength[code] : 0;
@@ -510,8 +558,8 @@ void Decoder::finish() {
     }
     bits &= (std::uint64_t(1) << nbits) - 1;
     // The line so far, as pixel by pixel output would have left it.
-    const std::uint32_t x = static_cast<std::uint32_t>(out - line);
-    std::memcpy(State.PixelBuffer, line, x);
+    const std::uint32_t x = static_cast<std::uint32_t>(out - lineStart);
+    std::memcpy(State.PixelBuffer, lineStart, x);
 
     // A block whose last byte was consumed counts whole (ReadPos = ReadLen),
     // so that the byte count is exact at a block's end too.
