@@ -8,7 +8,8 @@
 # through XPCX2RAW, against Pillow; the fifth is the viewer stand-in's cost
 # per frame on many small frames; the sixth shows each GIF file end to end,
 # ostrel against Pillow; the last resizes a picture with the library beside a
-# plain loop and Pillow.
+# plain loop and Pillow; then the row operations through the exports beside
+# plain loops and Pillow.
 #   bash scripts/bench.sh
 #   bash scripts/bench.sh my.gif --benchmark_repetitions=5
 set -euo pipefail
@@ -16,7 +17,8 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/install-deps.sh"
 build="$root/build/bench-release"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DOSTREL_BENCH=ON -DOSTREL_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target decode_bench screen_bench display_bench pcx_bench frames_bench ostrel resize_bench
+cmake --build "$build" -j"$(nproc)" --target decode_bench screen_bench display_bench pcx_bench frames_bench ostrel resize_bench adjust_bench
+echo "== GIF decoder =="
 "$build/bin/decode_bench" "$@"
 
 echo
@@ -69,3 +71,10 @@ trap 'rm -rf "$scratch"' EXIT
 python=python3
 [ -x /usr/bin/python3 ] && python=/usr/bin/python3  # Debian's, with python3-pil
 "$python" "$root/bench/resize_pillow.py" "$scratch/source.rgb" "$scratch/resize.json"
+
+# The row operations over a 4000 x 3000 picture: through the exports, as
+# plain loops, and by Pillow.
+echo
+echo "== row operations =="
+"$build/bin/adjust_bench" --times_out="$scratch/adjust.txt"
+"$python" "$root/bench/adjust_pillow.py" "$scratch/adjust.txt"

@@ -20,10 +20,10 @@ cmake -S . -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
       "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link -fsanitize-coverage-ignorelist=$PWD/fuzz/coverage_ignore.txt" \
       >/dev/null
 
-targets=(decompress_fuzzer geometry_fuzzer)
+targets=(decompress_fuzzer geometry_fuzzer row_ops_fuzzer)
 # (grep reads the whole list: an early exit would fail the pipeline.)
 if cmake --build "$build" --target help | grep -w viewer_fuzzer >/dev/null; then
-  targets+=(viewer_fuzzer)
+  targets+=(viewer_fuzzer targa_fuzzer)
 fi
 if cmake --build "$build" --target help | grep -w pcx_fuzzer >/dev/null; then
   targets+=(pcx_fuzzer)

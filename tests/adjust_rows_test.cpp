@@ -120,6 +120,27 @@ TEST_F(Rows, ChannelMasks) {
     }
 }
 
+// Rows long enough for the vector path, levels all over each channel
+// position, against the definition: min(v x percent / 100, 255) on the
+// selected channels.
+TEST_F(Rows, BrightnessAtManyLevelsAndPlaces) {
+    const int width = 16 * 7 + 5;  // whole runs of 16 pixels and a rest
+    const uint32_t stride = stride24(width);
+    for (unsigned percent : {0u, 1u, 50u, 99u, 100u, 101u, 150u, 255u, 256u, 257u, 300u, 1000u, 25500u, 25501u, 65535u})
+        for (int mask = 0; mask < 8; ++mask) {
+            RowBitmap bitmap(stride, 1);
+            bitmap.select();
+            Bytes row(stride);
+            for (uint32_t i = 0; i < stride; ++i) row[i] = uint8_t(i * 7 + i / 256);
+            bitmap.setRow(0, row);
+            ZTBRIGHTNESS(width, 0, uint16_t(percent), int16_t(mask));
+            Bytes expected = row;
+            for (int i = 0; i < 3 * width; ++i)
+                if ((mask >> (i % 3)) & 1) expected[i] = uint8_t(std::min(row[i] * percent / 100, 255u));
+            ASSERT_EQ(bitmap.rowCopy(0, stride), expected) << "percent " << percent << " mask " << mask;
+        }
+}
+
 // --- 16-bit repacking -------------------------------------------------
 
 using Repack = int16_t (*)(int16_t, int16_t);

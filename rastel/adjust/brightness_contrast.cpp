@@ -59,12 +59,58 @@ void adjustRow(std::int16_t width, std::int16_t row, const ChannelTables& tables
     });
 }
 
+// Brightness in 16-bit lanes over runs of 16 pixels, which the compiler
+// does with vector instructions: per byte of the run a factor (100 for a
+// channel that keeps its level) and the first level that reaches 255.
+// Below that level v × percent stays under 25500, so it fits 16 bits.
+constexpr int kLanePixels = 16, kLaneBytes = 3 * kLanePixels;
+
+struct BrightnessLanes {
+    std::uint16_t factor[kLaneBytes], saturated[kLaneBytes];
+};
+
+BrightnessLanes brightnessLanes(std::uint32_t percent, int channelMask) {
+    BrightnessLanes l;
+    const std::uint32_t first = percent == 0 ? 256 : std::min<std::uint32_t>((25500 + percent - 1) / percent, 256);
+    for (int j = 0; j < kLaneBytes; ++j) {
+        const bool selected = (channelMask >> (j % 3)) & 1;
+        l.factor[j] = static_cast<std::uint16_t>(selected ? percent : 100);
+        l.saturated[j] = static_cast<std::uint16_t>(selected ? first : 256);
+    }
+    return l;
+}
+
+void brightenRuns(std::uint8_t* p, std::int32_t runs, const BrightnessLanes& l) {
+    for (std::int32_t k = 0; k < runs; ++k, p += kLaneBytes)
+        for (int j = 0; j < kLaneBytes; ++j) {
+            const std::uint16_t v = p[j];
+            const auto below = static_cast<std::uint16_t>(std::min<std::uint16_t>(v, l.saturated[j] - 1));
+            const auto scaled = static_cast<std::uint16_t>(static_cast<std::uint16_t>(below * l.factor[j]) / 100);
+            p[j] = static_cast<std::uint8_t>(v >= l.saturated[j] ? 255 : scaled);
+        }
+}
+
+void brightenRow(std::int16_t width, std::int16_t row, std::uint16_t percent, int channelMask) {
+    const ChannelTables tables = brightnessTables(percent, channelMask);
+    if (tables.lastChannel < 0) {  // no channel changes
+        adjustRow(width, row, tables);
+        return;
+    }
+    const BrightnessLanes lanes = brightnessLanes(percent, channelMask);
+    rastel::exchangeRows(rastel::stride24(width), row, 1, [&](std::uint8_t* bytes, std::uint32_t) {
+        const std::int32_t runs = width / kLanePixels;
+        brightenRuns(bytes, runs, lanes);
+        rastel::applyChannelTables(bytes + kLaneBytes * runs, width - kLanePixels * runs, tables);
+        rastel::State.TransparentIndex = bytes[3 * (width - 1) + tables.lastChannel];
+    });
+}
+
 }  // namespace
 
 extern "C" {
 
 int16_t ZTBRIGHTNESS(int16_t width, int16_t row, uint16_t percent, int16_t channelMask) {
-    adjustRow(width, row, brightnessTables(percent, channelMask));
+    brightenRow(width, row, percent, channelMask);
     return 0;
 }
 

@@ -62,17 +62,17 @@ std::vector<std::uint8_t> cropPackedDib(std::span<const std::uint8_t> dib, std::
     return out;
 }
 
-std::array<std::uint8_t, 14> bmpFileHeader(std::size_t packedDibBytes) {
+std::array<std::uint8_t, 14> bmpFileHeader(std::size_t packedDibBytes, std::uint32_t headBytes) {
     std::array<std::uint8_t, 14> head{};
     head[0] = 'B';
     head[1] = 'M';
     put32(head.data() + 2, static_cast<std::uint32_t>(14 + packedDibBytes));
-    put32(head.data() + 10, 14 + PackedDibHeadBytes);
+    put32(head.data() + 10, 14 + headBytes);
     return head;
 }
 
-std::vector<std::uint8_t> bmpFile(std::span<const std::uint8_t> packedDib) {
-    auto head = bmpFileHeader(packedDib.size());
+std::vector<std::uint8_t> bmpFile(std::span<const std::uint8_t> packedDib, std::uint32_t headBytes) {
+    auto head = bmpFileHeader(packedDib.size(), headBytes);
     std::vector<std::uint8_t> out(head.size() + packedDib.size());
     std::memcpy(out.data(), head.data(), head.size());
     if (!packedDib.empty()) std::memcpy(out.data() + head.size(), packedDib.data(), packedDib.size());

@@ -26,10 +26,13 @@ std::vector<std::uint8_t> cropPackedDib(std::span<const std::uint8_t> dib, std::
                                         std::uint32_t dibHeight, std::uint32_t width,
                                         std::uint32_t height, const std::array<Rgb, 256>& colours);
 
-// A BMP file: the 14-byte file header followed by the packed bitmap.
-std::vector<std::uint8_t> bmpFile(std::span<const std::uint8_t> packedDib);
+// A BMP file: the 14-byte file header followed by the packed bitmap, whose
+// pixels start `headBytes` into it (header and colour table).
+std::vector<std::uint8_t> bmpFile(std::span<const std::uint8_t> packedDib,
+                                  std::uint32_t headBytes = PackedDibHeadBytes);
 // That file header alone, for writing the two parts without copying them
 // into one.
-std::array<std::uint8_t, 14> bmpFileHeader(std::size_t packedDibBytes);
+std::array<std::uint8_t, 14> bmpFileHeader(std::size_t packedDibBytes,
+                                           std::uint32_t headBytes = PackedDibHeadBytes);
 
 }  // namespace ostrel

@@ -28,7 +28,8 @@ Command help(std::string text) {
 
 bool isHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
 
-// Splits "--name=value" and takes "--name value" from the next argument.
+}  // namespace
+
 bool optionValue(const std::vector<std::string>& args, std::size_t& i, const std::string& name,
                  std::string& value, bool& missing) {
     const std::string& arg = args[i];
@@ -63,6 +64,8 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> parseSize(const std::stri
     if (!w || !h) return std::nullopt;
     return std::pair{static_cast<std::uint32_t>(*w), static_cast<std::uint32_t>(*h)};
 }
+
+namespace {
 
 Command parseView(const std::vector<std::string>& args) {
     Command c;
@@ -102,6 +105,11 @@ Command parseView(const std::vector<std::string>& args) {
             if (missing || value.empty()) return usageError("--memory needs a file name");
             c.view.memoryBmp = value;
             continue;
+        } else if (optionValue(args, i, "--packing", value, missing)) {
+            if (missing) return usageError("--packing needs a value");
+            c.view.packing = packingNamed(value);
+            if (!c.view.packing) return usageError("unknown packing " + quoted(value) + " (565, 655 or 664)");
+            continue;
         } else if (optionValue(args, i, "--zoom", value, missing)) {
             if (missing) return usageError("--zoom needs a size WxH");
             auto size = parseSize(value, MaxZoomWidth, MaxZoomHeight);
@@ -136,6 +144,25 @@ Command parseView(const std::vector<std::string>& args) {
     if (c.view.zoom) c.view.zoom->viaFile = viaFile;
     if (c.view.windowPng && c.view.memoryBmp && *c.view.windowPng == *c.view.memoryBmp)
         return usageError("--window and --memory name the same file");
+    return c;
+}
+
+// adjust, hsv and fade.
+Command parseAdjustCommand(const std::vector<std::string>& args) {
+    Command c;
+    std::string helpText, problem;
+    if (args[0] == "adjust") {
+        c.kind = Command::Kind::Adjust;
+        problem = parseAdjustArguments(args, c.adjust, helpText);
+    } else if (args[0] == "hsv") {
+        c.kind = Command::Kind::Hsv;
+        problem = parseHsvArguments(args, c.hsv, helpText);
+    } else {
+        c.kind = Command::Kind::Fade;
+        problem = parseFadeArguments(args, c.fade, helpText);
+    }
+    if (!problem.empty()) return usageError(problem);
+    if (!helpText.empty()) return help(helpText);
     return c;
 }
 
@@ -221,22 +248,24 @@ Command parseCommandLine(const std::vector<std::string>& args) {
     if (isHelp(args[0])) return help(usageText());
     if (args[0] == "view") return parseView(args);
     if (args[0] == "info") return parseInfo(args);
+    if (args[0] == "adjust" || args[0] == "hsv" || args[0] == "fade") return parseAdjustCommand(args);
     if (args[0] == "resize") return parseResize(args);
     return usageError("unknown command " + quoted(args[0]));
 }
 
 std::string usageText() {
-    return "usage: ostrel view FILE [--depth D] [--window OUT.png] [--memory OUT.bmp] [--frame N]\n"
-           "                   [--show [--pace N]] [--zoom WxH [--via-file]]\n"
+    return std::string("usage: ostrel view FILE [--depth D] [--window OUT.png] [--memory OUT.bmp] [--frame N]\n"
+           "                   [--show [--pace N]] [--zoom WxH [--via-file]] [--packing 565|655|664]\n"
            "       ostrel info FILE\n"
            "       ostrel resize FILE --width W --height H [--memory OUT.bmp] [--window OUT.png] [--depth D]\n"
-           "       (-- before FILE when its name starts with '-')\n"
-           "       ostrel view --help | ostrel info --help | ostrel resize --help\n";
+           "       (-- before FILE when its name starts with '-')\n") +
+           adjustUsageLines() +
+           "       ostrel COMMAND --help\n";
 }
 
 std::string viewHelp() {
     return "usage: ostrel view FILE [--depth D] [--window OUT.png] [--memory OUT.bmp] [--frame N]\n"
-           "                   [--show [--pace N]] [--zoom WxH [--via-file]]\n"
+           "                   [--show [--pace N]] [--zoom WxH [--via-file]] [--packing 565|655|664]\n"
            "\n"
            "Shows a GIF or PCX image (told apart by the file's first bytes) the way the\n"
            "viewer does: it reads the file's headers and colour tables, prepares the\n"
@@ -270,8 +299,17 @@ std::string viewHelp() {
            "                    writes that window\n"
            "  --via-file        with --zoom: take the rows from a raw file of the picture's\n"
            "                    device rows, written with the library first\n"
+           "  --packing P       a 16-bit Targa file's words are packed 565, 655 or 664\n"
+           "                    (red, green, blue from the top bit) rather than 5-5-5\n"
            "  --help            show this help\n"
            "  --                what follows is FILE, even when it starts with '-'\n"
+           "\n"
+           "Targa files (uncompressed or run-length, 16, 24 or 32 bits a pixel, rows from\n"
+           "the bottom or the top) are shown too: the pixels are held as a bitmap of their\n"
+           "own depth (16-bit words repacked to 5-5-5 by the image services library) and\n"
+           "drawn on the window as 24-bit rows; --memory writes that bitmap. A file is read\n"
+           "as a Targa file when it does not begin like a GIF file and its name ends in\n"
+           ".tga or its header reads as one.\n"
            "\n"
            "Frames are at most 6148 pixels wide. The memory image is one memory block of\n"
            "at most 16 MiB (16777216 bytes): its 1064-byte head and the picture's rows,\n"

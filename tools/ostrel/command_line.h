@@ -1,6 +1,7 @@
 // The command line of `ostrel`: subcommands, options and their help texts.
 #pragma once
 
+#include "adjust_commands.h"
 #include "resize_command.h"
 #include "view_command.h"
 
@@ -10,15 +11,23 @@
 namespace ostrel {
 
 struct Command {
-    enum class Kind { View, Info, Resize, Help, UsageError } kind = Kind::UsageError;
+    enum class Kind { View, Info, Resize, Adjust, Hsv, Fade, Help, UsageError } kind = Kind::UsageError;
     ViewRequest view;   // Kind::View
     ResizeRequest resize;  // Kind::Resize
+    AdjustRequest adjust;
+    HsvRequest hsv;
+    FadeRequest fade;
     std::string file;   // Kind::Info
     std::string text;   // Kind::Help: the help to print; UsageError: what was wrong
 };
 
 // `args` without the program name.
 Command parseCommandLine(const std::vector<std::string>& args);
+
+// Splits "--name=value" and takes "--name value" from the next argument;
+// false when args[i] is not the option `name`.
+bool optionValue(const std::vector<std::string>& args, std::size_t& i, const std::string& name,
+                 std::string& value, bool& missing);
 
 std::string usageText();
 std::string viewHelp();

@@ -26,6 +26,15 @@ int main(int argc, char** argv) {
     case ostrel::Command::Kind::Info:
         status = ostrel::runInfo(command.file, out, err);
         break;
+    case ostrel::Command::Kind::Adjust:
+        status = ostrel::runAdjust(command.adjust, out, err);
+        break;
+    case ostrel::Command::Kind::Hsv:
+        status = ostrel::runHsv(command.hsv, out);
+        break;
+    case ostrel::Command::Kind::Fade:
+        status = ostrel::runFade(command.fade, out, err);
+        break;
     case ostrel::Command::Kind::UsageError:
         err << "ostrel: " << command.text << '\n' << ostrel::usageText();
         status = 2;

@@ -1,5 +1,6 @@
 #include "view_command.h"
 
+#include "adjust_commands.h"
 #include "bmp_writer.h"
 #include "gif_file.h"
 #include "gif_info.h"
@@ -122,6 +123,11 @@ int runView(const ViewRequest& request, std::ostream& out, std::ostream& err) {
     if (request.memoryBmp) wanted("--memory", *request.memoryBmp);
     if (int status = checkOutputs(outputs, file, request.file, err); status != 0) return status;
 
+    if (isTargaInput(request.file, file.bytes)) return runTargaView(request, file.bytes, out, err);
+    if (request.packing) {
+        say(err, request.file, "--packing is for 16-bit Targa files; this is not a Targa file");
+        return 1;
+    }
     RenderOptions options;
     options.depth = request.depth;
     options.lastFrame = request.frame;

@@ -1,6 +1,7 @@
 // The two subcommands of `ostrel`, once their arguments are parsed.
 #pragma once
 
+#include "pixel_packing.h"
 #include "render.h"
 
 #include <cstddef>
@@ -17,6 +18,7 @@ struct ViewRequest {
     std::size_t frame = 0;
     std::optional<std::string> windowPng;
     std::optional<std::string> memoryBmp;
+    std::optional<Packing> packing;  // of a 16-bit Targa file's words
     bool show = false;              // --show: in a window on the desktop
     std::uint32_t linesPerSecond = 0;  // --pace: 0 unpaced
     std::optional<ZoomRequest> zoom;   // --zoom WxH [--via-file]

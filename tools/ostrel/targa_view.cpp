@@ -1,0 +1,68 @@
+// `ostrel view` of a Targa file: the pixels as the viewer's bitmap (16-bit
+// words repacked to 5-5-5 by the library when they are packed otherwise),
+// drawn on a window of the display colour mode asked for.
+#include "adjust_commands.h"
+#include "colour_setup.h"
+#include "output_file.h"
+#include "picture_input.h"
+#include "png_writer.h"
+
+namespace ostrel {
+
+int runTargaView(const ViewRequest& request, std::span<const std::uint8_t> bytes, std::ostream& out,
+                 std::ostream& err) {
+    TargaParseResult parsed = parseTarga(bytes);
+    std::string problem = parsed.error;
+    if (parsed.image && (request.show || request.zoom))
+        problem = std::string(request.show ? "--show" : "--zoom") +
+                  " is for GIF files, whose lines the library decodes onto the window";
+    else if (parsed.image && request.frame > 0)
+        problem = "frame " + std::to_string(request.frame) + " requested, but a Targa file holds one image";
+    else if (parsed.image && request.packing && parsed.image->bitsPerPixel != 16)
+        problem = "--packing is for 16-bit Targa files; this one has " + std::to_string(parsed.image->bitsPerPixel) +
+                  " bits a pixel";
+    TrueColourBitmap words, bitmap;
+    if (problem.empty()) problem = loadTarga(*parsed.image, request.packing.value_or(Packing::Rgb555), words, bitmap);
+    if (!problem.empty()) {
+        sayProblem(err, request.file, problem);
+        return 1;
+    }
+    const TargaImage& image = *parsed.image;
+
+    int status = 0;
+    bool wroteWindow = false, wroteMemory = false;
+    if (request.windowPng) {
+        std::vector<std::uint8_t> rgb, png;
+        problem = showOnWindow(bitmap, displayBits(request.depth), rgb);
+        if (problem.empty()) png = encodePng(rgb, bitmap.width(), bitmap.height(), problem);
+        if (problem.empty()) problem = writeFileWhole(*request.windowPng, png);
+        wroteWindow = problem.empty();
+        if (!wroteWindow) {
+            sayProblem(err, *request.windowPng, "cannot write: " + problem);
+            status = 1;
+        }
+    }
+    if (request.memoryBmp) {
+        // The bitmap the viewer holds: 5-5-5 words for a 16-bit file.
+        problem = writeFileWhole(*request.memoryBmp, bmpFileOf(image.bitsPerPixel == 16 ? words : bitmap));
+        wroteMemory = problem.empty();
+        if (!wroteMemory) {
+            sayProblem(err, *request.memoryBmp, "cannot write: " + problem);
+            status = 1;
+        }
+    }
+    if (!image.damage.empty()) {
+        sayProblem(err, request.file, image.damage);
+        status = 1;
+    }
+
+    out << request.file << ": " << image.width << " x " << image.height << ", Targa " << image.bitsPerPixel
+        << "-bit";
+    if (image.bitsPerPixel == 16) out << ' ' << packingName(request.packing.value_or(Packing::Rgb555));
+    out << (image.runLength ? " run-length" : "") << ", at depth " << request.depth << '\n';
+    if (wroteWindow) out << "window: " << *request.windowPng << '\n';
+    if (wroteMemory) out << "memory image: " << *request.memoryBmp << '\n';
+    return status;
+}
+
+}  // namespace ostrel
