@@ -32,6 +32,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -285,16 +286,23 @@ public:
     // Colours only on a terminal, so that saved output stays plain text.
     CapturingReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular) {}
 
+    // With repetitions only their aggregates are shown and reach here: the
+    // median is the figure; a single run is its own.
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0)
-                seconds_[run.run_name.function_name].push_back(run.real_accumulated_time /
-                                                               static_cast<double>(run.iterations));
+        for (const Run& run : runs) {
+            if (run.error_occurred || run.iterations <= 0) continue;
+            const std::string& name = run.run_name.function_name;
+            if (run.run_type == Run::RT_Iteration)
+                seconds_[name].push_back(run.real_accumulated_time / static_cast<double>(run.iterations));
+            else if (run.aggregate_name == "median")
+                medians_[name] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        }
     }
 
     // Median seconds per decode over the repetitions; 0 when never run.
     double seconds(const std::string& name) const {
+        if (auto m = medians_.find(name); m != medians_.end()) return m->second;
         auto it = seconds_.find(name);
         if (it == seconds_.end() || it->second.empty()) return 0;
         std::vector<double> v = it->second;
@@ -305,6 +313,7 @@ public:
 
 private:
     std::map<std::string, std::vector<double>> seconds_;
+    std::map<std::string, double> medians_;
 };
 
 std::string benchName(const char* path, const char* side, const BenchFile& f) {
@@ -378,6 +387,21 @@ void printSummary(const std::vector<std::unique_ptr<BenchFile>>& files, const Ca
 
 int main(int argc, char** argv) {
     using namespace bench;
+    // The ratios come from medians: unless told otherwise, every benchmark
+    // runs five times, interleaved with the others, so that a busy moment
+    // of the machine weighs on both decoders alike.
+    std::vector<char*> args(argv, argv + argc);
+    bool repetitionsGiven = false;
+    for (int i = 1; i < argc; ++i)
+        if (std::string_view(argv[i]).starts_with("--benchmark_repetitions")) repetitionsGiven = true;
+    std::string repetitions = "--benchmark_repetitions=5", interleaving = "--benchmark_enable_random_interleaving=true",
+                minTime = "--benchmark_min_time=0.2", aggregatesOnly = "--benchmark_display_aggregates_only=true";
+    if (!repetitionsGiven) {
+        args.insert(args.begin() + 1, {repetitions.data(), interleaving.data(), minTime.data(), aggregatesOnly.data()});
+    }
+    argc = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    argv = args.data();
     benchmark::Initialize(&argc, argv);
     std::vector<std::string> paths;
     std::string onlyDecode;  // "memory" or "window": one decode per file, for profilers
