@@ -147,6 +147,15 @@ class OnVirtualDesktop(unittest.TestCase):
             cls.server.kill()
             raise unittest.SkipTest("Xvfb did not start")
         cls.env = dict(os.environ, DISPLAY=":" + number)
+        # The server names its display once it listens; on a busy machine a
+        # first client can still be turned away, so wait for one to get in.
+        deadline = time.monotonic() + WAIT
+        while subprocess.run(["xdotool", "getdisplaygeometry"], env=cls.env, capture_output=True,
+                             timeout=WAIT).returncode != 0:
+            if time.monotonic() > deadline or cls.server.poll() is not None:
+                cls.server.kill()
+                raise AssertionError("the virtual X server :" + number + " never let a client in")
+            time.sleep(0.1)
 
     @classmethod
     def tearDownClass(cls):
