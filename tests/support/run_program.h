@@ -21,9 +21,12 @@ struct ProgramRun {
     std::string out, err;
 };
 
-// `scratch` is a folder for the captured streams.
-inline ProgramRun runProgram(const std::vector<std::string>& argv, const std::filesystem::path& scratch) {
-    std::filesystem::path outPath = scratch / "run.stdout", errPath = scratch / "run.stderr";
+// `scratch` is a folder for the captured streams; standard output goes to
+// `stdoutPath` instead when it is given (/dev/full, say), and is not read.
+inline ProgramRun runProgram(const std::vector<std::string>& argv, const std::filesystem::path& scratch,
+                             const std::filesystem::path& stdoutPath = {}) {
+    std::filesystem::path outPath = stdoutPath.empty() ? scratch / "run.stdout" : stdoutPath,
+                          errPath = scratch / "run.stderr";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -47,7 +50,7 @@ inline ProgramRun runProgram(const std::vector<std::string>& argv, const std::fi
         std::ifstream in(p, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     };
-    r.out = slurp(outPath);
+    if (stdoutPath.empty()) r.out = slurp(outPath);
     r.err = slurp(errPath);
     return r;
 }

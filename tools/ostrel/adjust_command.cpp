@@ -2,10 +2,10 @@
 // row through the library's row operations.
 #include "adjust_commands.h"
 #include "gif_file.h"
-#include "output_file.h"
-#include "picture_input.h"
-#include "png_writer.h"
+#include "input_file.h"
 #include "render.h"
+#include "run_outputs.h"
+#include "shown_name.h"
 
 #include <rastel/rastel.h>
 
@@ -65,7 +65,7 @@ void apply(const RowOperation& op, const TrueColourBitmap& bitmap) {
 }
 
 // The picture of a GIF file as `ostrel view` shows it at depth 24.
-std::string loadGif(const PictureInput& file, TrueColourBitmap& bitmap, std::vector<std::string>& damage) {
+std::string loadGif(const InputFile& file, TrueColourBitmap& bitmap, std::vector<std::string>& damage) {
     GifParseResult parsed = parseGif(file.bytes);
     if (!parsed.file) return parsed.error;
     RenderOptions options;
@@ -79,11 +79,15 @@ std::string loadGif(const PictureInput& file, TrueColourBitmap& bitmap, std::vec
 }  // namespace
 
 int runAdjust(const AdjustRequest& request, std::ostream& out, std::ostream& err) {
-    PictureInput file;
-    if (std::string problem = openPictureFile(request.file, file); !problem.empty()) {
+    InputFile file;
+    if (std::string problem = openInputFile(request.file, file); !problem.empty()) {
         sayProblem(err, request.file, problem);
         return 1;
     }
+    RunOutputs outputs;
+    outputs.want("--window", request.windowPng);
+    outputs.want("--bmp", request.bmp);
+    if (int status = outputs.check(file, request.file, err); status != 0) return status;
     TrueColourBitmap words, bitmap;
     std::vector<std::string> damage;
     std::string problem;
@@ -111,36 +115,20 @@ int runAdjust(const AdjustRequest& request, std::ostream& out, std::ostream& err
 
     for (const RowOperation& op : request.operations) apply(op, bitmap);
 
-    int status = 0;
-    bool wroteWindow = false, wroteBmp = false;
-    if (request.windowPng) {
-        std::vector<std::uint8_t> rgb, png;
-        problem = showOnWindow(bitmap, 24, rgb);
-        if (problem.empty()) png = encodePng(rgb, bitmap.width(), bitmap.height(), problem);
-        if (problem.empty()) problem = writeFileWhole(*request.windowPng, png);
-        wroteWindow = problem.empty();
-        if (!wroteWindow) {
-            sayProblem(err, *request.windowPng, "cannot write: " + problem);
-            status = 1;
-        }
-    }
-    if (request.bmp) {
-        problem = writeFileWhole(*request.bmp, bmpFileOf(bitmap));
-        wroteBmp = problem.empty();
-        if (!wroteBmp) {
-            sayProblem(err, *request.bmp, "cannot write: " + problem);
-            status = 1;
-        }
-    }
+    outputs.write("--window", "window", [&bitmap](OutputSink& sink) { return writeWindowPng(bitmap, 24, sink); }, err);
+    outputs.write("--bmp", "bitmap", [&bitmap](OutputSink& sink) {
+        sink.write(bmpFileOf(bitmap));
+        return std::string();
+    }, err);
+    int status = outputs.failed() ? 1 : 0;
     for (const std::string& d : damage) sayProblem(err, request.file, d);
     if (!damage.empty()) status = 1;
 
-    out << request.file << ": " << bitmap.width() << " x " << bitmap.height();
+    out << shownName(request.file) << ": " << bitmap.width() << " x " << bitmap.height();
     if (request.operations.empty()) out << ", unchanged";
     for (const RowOperation& op : request.operations) out << ", " << describe(op);
     out << '\n';
-    if (wroteWindow) out << "window: " << *request.windowPng << '\n';
-    if (wroteBmp) out << "bitmap: " << *request.bmp << '\n';
+    for (const std::string& line : outputs.written()) out << line << '\n';
     return status;
 }
 

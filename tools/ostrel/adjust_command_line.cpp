@@ -2,33 +2,32 @@
 // `ostrel fade`.
 #include "adjust_commands.h"
 #include "command_line.h"
+#include "shown_name.h"
+#include "whole_number.h"
 
-#include <charconv>
+#include <cstdint>
+#include <limits>
 
 namespace ostrel {
 namespace {
 
 bool isHelpArgument(const std::string& arg) { return arg == "--help" || arg == "-h"; }
 
-// A decimal whole number in [min, max] and nothing else.
-bool wholeNumber(std::string_view text, long long min, long long max, long long& value) {
-    if (text.empty() || text[0] == '+') return false;
-    const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    return ec == std::errc() && ptr == end && value >= min && value <= max;
+// A whole number in [min, max], read strictly (see parseWholeNumber).
+std::optional<std::int64_t> wholeNumber(std::string_view text, std::int64_t min, std::int64_t max) {
+    std::string problem;
+    return parseWholeNumber(text, min, max, problem);
 }
-
-std::string quote(const std::string& text) { return "\"" + text + "\""; }
 
 // "P" or "P:MASK": percent 0..65535, mask 0..7 (7 when left out).
 bool percentAndMask(const std::string& value, RowOperation& op) {
     const std::size_t colon = value.find(':');
-    long long percent = 0, mask = 7;
-    if (!wholeNumber(std::string_view(value).substr(0, colon), 0, 65535, percent)) return false;
-    if (colon != std::string::npos && !wholeNumber(std::string_view(value).substr(colon + 1), 0, 7, mask))
-        return false;
-    op.percent = static_cast<std::uint16_t>(percent);
-    op.mask = static_cast<std::uint16_t>(mask);
+    const auto percent = wholeNumber(std::string_view(value).substr(0, colon), 0, 65535);
+    const auto mask = colon == std::string::npos ? std::optional<std::int64_t>(7)
+                                                 : wholeNumber(std::string_view(value).substr(colon + 1), 0, 7);
+    if (!percent || !mask) return false;
+    op.percent = static_cast<std::uint16_t>(*percent);
+    op.mask = static_cast<std::uint16_t>(*mask);
     return true;
 }
 
@@ -45,45 +44,49 @@ bool outputOption(const std::vector<std::string>& args, std::size_t& i, const st
 }  // namespace
 
 std::string parseAdjustArguments(const std::vector<std::string>& args, AdjustRequest& request, std::string& helpText) {
-    bool haveFile = false;
+    bool haveFile = false, operandsOnly = false;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (isHelpArgument(arg)) {
-            helpText = adjustHelp();
-            return {};
-        }
         std::string value, problem;
         bool missing = false;
         RowOperation op;
-        if (optionValue(args, i, "--brightness", value, missing) || optionValue(args, i, "--contrast", value, missing)) {
+        if (operandsOnly) {
+            // After "--" every argument is a file name.
+        } else if (arg == "--") {
+            operandsOnly = true;
+            continue;
+        } else if (isHelpArgument(arg)) {
+            helpText = adjustHelp();
+            return {};
+        } else if (optionValue(args, i, "--brightness", value, missing) ||
+                   optionValue(args, i, "--contrast", value, missing)) {
             const bool brightness = arg.rfind("--brightness", 0) == 0;
             const std::string name = brightness ? "--brightness" : "--contrast";
             if (missing) return name + " needs a value";
             if (!percentAndMask(value, op))
-                return "bad " + name + " value " + quote(value) + " (PERCENT or PERCENT:MASK, 0 to 65535 and 0 to 7)";
+                return "bad " + name + " value " + quoted(value) + " (PERCENT or PERCENT:MASK, 0 to 65535 and 0 to 7)";
             op.kind = brightness ? RowOperation::Kind::Brightness : RowOperation::Kind::Contrast;
             request.operations.push_back(op);
-        } else if (arg == "--grey") {
-            op.kind = RowOperation::Kind::Grey;
+            continue;
+        } else if (arg == "--grey" || arg == "--mosaic") {
+            op.kind = arg == "--grey" ? RowOperation::Kind::Grey : RowOperation::Kind::Mosaic;
             request.operations.push_back(op);
-        } else if (arg == "--mosaic") {
-            op.kind = RowOperation::Kind::Mosaic;
-            request.operations.push_back(op);
+            continue;
         } else if (optionValue(args, i, "--packing", value, missing)) {
             if (missing) return "--packing needs a value";
             request.packing = packingNamed(value);
-            if (!request.packing) return "unknown packing " + quote(value) + " (565, 655 or 664)";
+            if (!request.packing) return "unknown packing " + quoted(value) + " (565, 655 or 664)";
+            continue;
         } else if (outputOption(args, i, "--window", request.windowPng, problem) ||
                    outputOption(args, i, "--bmp", request.bmp, problem)) {
             if (!problem.empty()) return problem;
+            continue;
         } else if (arg.size() > 1 && arg[0] == '-') {
-            return "unknown option " + quote(arg);
-        } else if (haveFile) {
-            return "more than one FILE";
-        } else {
-            request.file = arg;
-            haveFile = true;
+            return "unknown option " + quoted(arg);
         }
+        if (haveFile) return "more than one FILE";
+        request.file = arg;
+        haveFile = true;
     }
     if (!haveFile) return "adjust needs a FILE";
     if (request.windowPng && request.bmp && *request.windowPng == *request.bmp)
@@ -98,9 +101,9 @@ std::string parseHsvArguments(const std::vector<std::string>& args, HsvRequest& 
             helpText = hsvHelp();
             return {};
         }
-        long long v = 0;
-        if (!wholeNumber(args[i], 0, 255, v)) return "bad colour component " + quote(args[i]) + " (0 to 255)";
-        components.push_back(static_cast<int>(v));
+        const auto v = wholeNumber(args[i], 0, 255);
+        if (!v) return "bad colour component " + quoted(args[i]) + " (0 to 255)";
+        components.push_back(static_cast<int>(*v));
     }
     if (components.size() != 3) return "hsv needs three components: R G B";
     request = {components[0], components[1], components[2]};
@@ -108,36 +111,42 @@ std::string parseHsvArguments(const std::vector<std::string>& args, HsvRequest& 
 }
 
 std::string parseFadeArguments(const std::vector<std::string>& args, FadeRequest& request, std::string& helpText) {
-    bool haveFile = false, haveFactor = false;
+    bool haveFile = false, haveFactor = false, operandsOnly = false;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (isHelpArgument(arg)) {
-            helpText = fadeHelp();
-            return {};
-        }
         std::string value, problem;
         bool missing = false;
-        long long number = 0;
-        if (optionValue(args, i, "--factor", value, missing)) {
+        if (operandsOnly) {
+            // After "--" every argument is a file name.
+        } else if (arg == "--") {
+            operandsOnly = true;
+            continue;
+        } else if (isHelpArgument(arg)) {
+            helpText = fadeHelp();
+            return {};
+        } else if (optionValue(args, i, "--factor", value, missing)) {
             if (missing) return "--factor needs a value";
-            if (!wholeNumber(value, INT32_MIN, INT32_MAX, number))
-                return "bad factor " + quote(value) + " (a whole number of 32nds)";
-            request.factor = static_cast<std::int32_t>(number);
+            const auto factor = wholeNumber(value, std::numeric_limits<std::int32_t>::min(),
+                                            std::numeric_limits<std::int32_t>::max());
+            if (!factor) return "bad factor " + quoted(value) + " (a whole number of 32nds)";
+            request.factor = static_cast<std::int32_t>(*factor);
             haveFactor = true;
+            continue;
         } else if (optionValue(args, i, "--start", value, missing)) {
             if (missing) return "--start needs a value";
-            if (!wholeNumber(value, 0, 255, number)) return "bad start " + quote(value) + " (0 to 255)";
-            request.start = static_cast<int>(number);
+            const auto start = wholeNumber(value, 0, 255);
+            if (!start) return "bad start " + quoted(value) + " (0 to 255)";
+            request.start = static_cast<int>(*start);
+            continue;
         } else if (outputOption(args, i, "--window", request.windowPng, problem)) {
             if (!problem.empty()) return problem;
+            continue;
         } else if (arg.size() > 1 && arg[0] == '-') {
-            return "unknown option " + quote(arg);
-        } else if (haveFile) {
-            return "more than one FILE";
-        } else {
-            request.file = arg;
-            haveFile = true;
+            return "unknown option " + quoted(arg);
         }
+        if (haveFile) return "more than one FILE";
+        request.file = arg;
+        haveFile = true;
     }
     if (!haveFile) return "fade needs a FILE";
     if (!haveFactor) return "fade needs --factor F";
@@ -181,6 +190,7 @@ std::string adjustHelp() {
            "  --window OUT.png       write the window's pixels as a PNG file\n"
            "  --bmp OUT.bmp          write the changed 24-bit bitmap as a BMP file\n"
            "  --help                 show this help\n"
+           "  --                     what follows is FILE, even when it starts with '-'\n"
            "\n"
            "Targa files: uncompressed and run-length, 16 bits (5-5-5), 24 and 32 bits (the\n"
            "alpha is dropped), rows from the bottom or the top. A file is read as a Targa\n"
@@ -188,9 +198,12 @@ std::string adjustHelp() {
            "header reads as one. 16-bit levels of 5 bits become v x 255 / 31.\n"
            "Rows are at most 6401 pixels wide (3200 with --mosaic), the library's row buffer.\n"
            "\n"
+           "An output may be neither the input nor the other output, by whatever name.\n"
+           "\n"
            "Exit status: 0 the picture was changed and written; 1 the file cannot be read\n"
            "or shown whole (a message on stderr says why; when the image data is damaged\n"
-           "or truncated, what was read is still changed and written); 2 a usage error.\n";
+           "or truncated, what was read is still changed and written); 2 a usage error,\n"
+           "or outputs that name the input or each other.\n";
 }
 
 std::string hsvHelp() {
@@ -223,10 +236,11 @@ std::string fadeHelp() {
            "  --window OUT.png  write a strip of the faded colours, 4 x 32 pixels each, as\n"
            "                    a PNG file\n"
            "  --help            show this help\n"
+           "  --                what follows is FILE, even when it starts with '-'\n"
            "\n"
            "Exit status: 0 done; 1 the file cannot be read or has no colour table, or\n"
            "--window was given and there are no records (a message on stderr says why);\n"
-           "2 a usage error.\n";
+           "2 a usage error, or a --window that names the input.\n";
 }
 
 }  // namespace ostrel

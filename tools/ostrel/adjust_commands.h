@@ -57,8 +57,11 @@ int runAdjust(const AdjustRequest& request, std::ostream& out, std::ostream& err
 int runHsv(const HsvRequest& request, std::ostream& out);
 int runFade(const FadeRequest& request, std::ostream& out, std::ostream& err);
 
-// `ostrel view` of a Targa file whose bytes are `bytes`.
-int runTargaView(const ViewRequest& request, std::span<const std::uint8_t> bytes, std::ostream& out,
-                 std::ostream& err);
+class RunOutputs;
+
+// `ostrel view` of a Targa file whose bytes are `bytes`, with the outputs
+// already checked against it.
+int runTargaView(const ViewRequest& request, std::span<const std::uint8_t> bytes, RunOutputs& outputs,
+                 std::ostream& out, std::ostream& err);
 
 }  // namespace ostrel

@@ -2,9 +2,9 @@
 // of its palette fade.
 #include "adjust_commands.h"
 #include "gif_file.h"
-#include "output_file.h"
-#include "picture_input.h"
-#include "png_writer.h"
+#include "input_file.h"
+#include "run_outputs.h"
+#include "shown_name.h"
 
 #include <rastel/rastel.h>
 #include <win16/win16.h>
@@ -48,8 +48,8 @@ private:
     FarPtr far_ = 0;
 };
 
-// A strip of one swatch per record, left to right.
-std::string writeStrip(const std::vector<std::uint8_t>& records, const std::string& path) {
+// A strip of one swatch per record, left to right, as a PNG file.
+std::string writeStrip(const std::vector<std::uint8_t>& records, OutputSink& sink) {
     const std::uint32_t count = static_cast<std::uint32_t>(records.size() / 4);
     TrueColourBitmap strip;
     if (std::string problem = strip.allocate(count * SwatchWidth, SwatchHeight, 24); !problem.empty())
@@ -62,11 +62,7 @@ std::string writeStrip(const std::vector<std::uint8_t>& records, const std::stri
             px[1] = rec[1];
             px[2] = rec[0];
         }
-    std::vector<std::uint8_t> rgb, png;
-    std::string problem = showOnWindow(strip, 24, rgb);
-    if (problem.empty()) png = encodePng(rgb, strip.width(), strip.height(), problem);
-    if (problem.empty()) problem = writeFileWhole(path, png);
-    return problem;
+    return writeWindowPng(strip, 24, sink);
 }
 
 }  // namespace
@@ -89,11 +85,14 @@ int runHsv(const HsvRequest& request, std::ostream& out) {
 }
 
 int runFade(const FadeRequest& request, std::ostream& out, std::ostream& err) {
-    PictureInput file;
-    if (std::string problem = openPictureFile(request.file, file); !problem.empty()) {
+    InputFile file;
+    if (std::string problem = openInputFile(request.file, file); !problem.empty()) {
         sayProblem(err, request.file, problem);
         return 1;
     }
+    RunOutputs outputs;
+    outputs.want("--window", request.windowPng);
+    if (int status = outputs.check(file, request.file, err); status != 0) return status;
     GifParseResult parsed = parseGif(file.bytes);
     if (!parsed.file) {
         sayProblem(err, request.file, parsed.error);
@@ -117,7 +116,7 @@ int runFade(const FadeRequest& request, std::ostream& out, std::ostream& err) {
         return 1;
     }
     const std::vector<std::uint8_t> records = buffer.text();
-    out << request.file << ": fade by " << request.factor << "/32 from entry " << request.start << '\n';
+    out << shownName(request.file) << ": fade by " << request.factor << "/32 from entry " << request.start << '\n';
     if (records.empty()) {
         out << "no records: entries " << request.start << " to " << request.start + 235 << " run past entry 255\n";
     }
@@ -129,12 +128,9 @@ int runFade(const FadeRequest& request, std::ostream& out, std::ostream& err) {
         sayProblem(err, *request.windowPng, "not written: there are no records to show");
         return 1;
     }
-    if (std::string problem = writeStrip(records, *request.windowPng); !problem.empty()) {
-        sayProblem(err, *request.windowPng, "cannot write: " + problem);
-        return 1;
-    }
-    out << "window: " << *request.windowPng << '\n';
-    return 0;
+    outputs.write("--window", "window", [&records](OutputSink& sink) { return writeStrip(records, sink); }, err);
+    for (const std::string& line : outputs.written()) out << line << '\n';
+    return outputs.failed() ? 1 : 0;
 }
 
 }  // namespace ostrel

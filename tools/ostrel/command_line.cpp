@@ -369,13 +369,14 @@ std::string resizeHelp() {
            "  --window OUT.png  write the resized true-colour copy as a PNG file\n"
            "  --depth D         the display colour mode of the decode (as for view; default 24)\n"
            "  --help            show this help\n"
+           "  --                what follows is FILE, even when it starts with '-'\n"
            "\n"
            "Pictures up to 21845 pixels wide are resized; each bitmap lies in one memory\n"
            "block of at most 16 MiB.\n"
            "\n"
            "Exit status: 0 the picture was resized and written; 1 the file cannot be read,\n"
            "decoded whole or resized, or an output cannot be written (a message on stderr\n"
-           "says why); 2 a usage error.\n";
+           "says why); 2 a usage error, or outputs that name the input or each other.\n";
 }
 
 }  // namespace ostrel

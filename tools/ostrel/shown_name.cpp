@@ -100,4 +100,8 @@ std::string shownName(std::string_view name) {
     return needsQuotes(name) ? quoted(name) : std::string(name);
 }
 
+void sayProblem(std::ostream& err, std::string_view name, std::string_view problem) {
+    err << "ostrel: " << shownName(name) << ": " << problem << '\n';
+}
+
 }  // namespace ostrel

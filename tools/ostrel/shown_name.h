@@ -3,6 +3,7 @@
 // escape sequences to a terminal.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -19,5 +20,9 @@ std::string shownName(std::string_view name);
 // Always in double quotes, escaped as above: option values and other words
 // quoted inside a message.
 std::string quoted(std::string_view text);
+
+// A message about a named file on a line of its own: "ostrel: NAME: PROBLEM",
+// the name shown as shownName shows it.
+void sayProblem(std::ostream& err, std::string_view name, std::string_view problem);
 
 }  // namespace ostrel

@@ -3,14 +3,13 @@
 // drawn on a window of the display colour mode asked for.
 #include "adjust_commands.h"
 #include "colour_setup.h"
-#include "output_file.h"
-#include "picture_input.h"
-#include "png_writer.h"
+#include "run_outputs.h"
+#include "shown_name.h"
 
 namespace ostrel {
 
-int runTargaView(const ViewRequest& request, std::span<const std::uint8_t> bytes, std::ostream& out,
-                 std::ostream& err) {
+int runTargaView(const ViewRequest& request, std::span<const std::uint8_t> bytes, RunOutputs& outputs,
+                 std::ostream& out, std::ostream& err) {
     TargaParseResult parsed = parseTarga(bytes);
     std::string problem = parsed.error;
     if (parsed.image && (request.show || request.zoom))
@@ -29,39 +28,24 @@ int runTargaView(const ViewRequest& request, std::span<const std::uint8_t> bytes
     }
     const TargaImage& image = *parsed.image;
 
-    int status = 0;
-    bool wroteWindow = false, wroteMemory = false;
-    if (request.windowPng) {
-        std::vector<std::uint8_t> rgb, png;
-        problem = showOnWindow(bitmap, displayBits(request.depth), rgb);
-        if (problem.empty()) png = encodePng(rgb, bitmap.width(), bitmap.height(), problem);
-        if (problem.empty()) problem = writeFileWhole(*request.windowPng, png);
-        wroteWindow = problem.empty();
-        if (!wroteWindow) {
-            sayProblem(err, *request.windowPng, "cannot write: " + problem);
-            status = 1;
-        }
-    }
-    if (request.memoryBmp) {
-        // The bitmap the viewer holds: 5-5-5 words for a 16-bit file.
-        problem = writeFileWhole(*request.memoryBmp, bmpFileOf(image.bitsPerPixel == 16 ? words : bitmap));
-        wroteMemory = problem.empty();
-        if (!wroteMemory) {
-            sayProblem(err, *request.memoryBmp, "cannot write: " + problem);
-            status = 1;
-        }
-    }
+    outputs.write("--window", "window",
+                  [&](OutputSink& sink) { return writeWindowPng(bitmap, displayBits(request.depth), sink); }, err);
+    // The bitmap the viewer holds: 5-5-5 words for a 16-bit file.
+    outputs.write("--memory", "memory image", [&](OutputSink& sink) {
+        sink.write(bmpFileOf(image.bitsPerPixel == 16 ? words : bitmap));
+        return std::string();
+    }, err);
+    int status = outputs.failed() ? 1 : 0;
     if (!image.damage.empty()) {
         sayProblem(err, request.file, image.damage);
         status = 1;
     }
 
-    out << request.file << ": " << image.width << " x " << image.height << ", Targa " << image.bitsPerPixel
-        << "-bit";
+    out << shownName(request.file) << ": " << image.width << " x " << image.height << ", Targa "
+        << image.bitsPerPixel << "-bit";
     if (image.bitsPerPixel == 16) out << ' ' << packingName(request.packing.value_or(Packing::Rgb555));
     out << (image.runLength ? " run-length" : "") << ", at depth " << request.depth << '\n';
-    if (wroteWindow) out << "window: " << *request.windowPng << '\n';
-    if (wroteMemory) out << "memory image: " << *request.memoryBmp << '\n';
+    for (const std::string& line : outputs.written()) out << line << '\n';
     return status;
 }
 

@@ -1,6 +1,7 @@
 #include "true_colour_bitmap.h"
 
 #include "bmp_writer.h"
+#include "png_writer.h"
 
 #include <cstring>
 
@@ -96,6 +97,14 @@ std::string showOnWindow(const TrueColourBitmap& bitmap, int displayBits, std::v
 
 std::vector<std::uint8_t> bmpFileOf(const TrueColourBitmap& bitmap) {
     return bmpFile(bitmap.packed(), RowBitmapHeadBytes);
+}
+
+std::string writeWindowPng(const TrueColourBitmap& bitmap, int displayBits, OutputSink& sink) {
+    std::vector<std::uint8_t> rgb;
+    if (std::string problem = showOnWindow(bitmap, displayBits, rgb); !problem.empty()) return problem;
+    std::string problem;
+    sink.write(encodePng(rgb, bitmap.width(), bitmap.height(), problem));
+    return problem;
 }
 
 }  // namespace ostrel
