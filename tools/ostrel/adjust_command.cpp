@@ -80,10 +80,7 @@ std::string loadGif(const InputFile& file, TrueColourBitmap& bitmap, std::vector
 
 int runAdjust(const AdjustRequest& request, std::ostream& out, std::ostream& err) {
     InputFile file;
-    if (std::string problem = openInputFile(request.file, file); !problem.empty()) {
-        sayProblem(err, request.file, problem);
-        return 1;
-    }
+    if (!openInputFileOrSay(request.file, file, err)) return 1;
     RunOutputs outputs;
     outputs.want("--window", request.windowPng);
     outputs.want("--bmp", request.bmp);

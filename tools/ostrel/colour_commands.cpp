@@ -86,10 +86,7 @@ int runHsv(const HsvRequest& request, std::ostream& out) {
 
 int runFade(const FadeRequest& request, std::ostream& out, std::ostream& err) {
     InputFile file;
-    if (std::string problem = openInputFile(request.file, file); !problem.empty()) {
-        sayProblem(err, request.file, problem);
-        return 1;
-    }
+    if (!openInputFileOrSay(request.file, file, err)) return 1;
     RunOutputs outputs;
     outputs.want("--window", request.windowPng);
     if (int status = outputs.check(file, request.file, err); status != 0) return status;

@@ -1,5 +1,7 @@
 #include "input_file.h"
 
+#include "shown_name.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -49,6 +51,12 @@ std::string openInputFile(const std::string& path, InputFile& file) {
     }
     file.bytes.resize(done);
     return {};
+}
+
+bool openInputFileOrSay(const std::string& path, InputFile& file, std::ostream& err) {
+    std::string problem = openInputFile(path, file);
+    if (!problem.empty()) sayProblem(err, path, problem);
+    return problem.empty();
 }
 
 }  // namespace ostrel

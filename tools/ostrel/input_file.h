@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -35,5 +36,9 @@ std::string notRegularFileProblem(mode_t mode);
 // Opens and reads the file; returns an empty string on success, else the
 // problem (the system's words for a failed call).
 std::string openInputFile(const std::string& path, InputFile& file);
+
+// openInputFile for a command: a problem is said on `err` as
+// "ostrel: NAME: PROBLEM"; true when the file is open.
+bool openInputFileOrSay(const std::string& path, InputFile& file, std::ostream& err);
 
 }  // namespace ostrel

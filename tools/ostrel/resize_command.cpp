@@ -15,10 +15,7 @@ namespace ostrel {
 
 int runResize(const ResizeRequest& request, std::ostream& out, std::ostream& err) {
     InputFile input;
-    if (std::string problem = openInputFile(request.file, input); !problem.empty()) {
-        sayProblem(err, request.file, problem);
-        return 1;
-    }
+    if (!openInputFileOrSay(request.file, input, err)) return 1;
     RunOutputs outputs;
     outputs.want("--memory", request.memoryBmp);
     outputs.want("--window", request.windowPng);

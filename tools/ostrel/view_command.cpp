@@ -41,10 +41,7 @@ std::optional<IndexedPicture> windowThroughMemoryImage(const Picture& picture) {
 
 int runInfo(const std::string& path, std::ostream& out, std::ostream& err) {
     InputFile file;
-    if (std::string problem = openInputFile(path, file); !problem.empty()) {
-        sayProblem(err, path, problem);
-        return 1;
-    }
+    if (!openInputFileOrSay(path, file, err)) return 1;
     if (imageKind(file.bytes) == ImageKind::Unknown) {
         sayProblem(err, path, UnknownKind);
         return 1;
@@ -74,10 +71,7 @@ int runInfo(const std::string& path, std::ostream& out, std::ostream& err) {
 
 int runView(const ViewRequest& request, std::ostream& out, std::ostream& err) {
     InputFile file;
-    if (std::string problem = openInputFile(request.file, file); !problem.empty()) {
-        sayProblem(err, request.file, problem);
-        return 1;
-    }
+    if (!openInputFileOrSay(request.file, file, err)) return 1;
     RunOutputs outputs;
     outputs.want("--window", request.windowPng);
     outputs.want("--memory", request.memoryBmp);
