@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "rastel/core/block_read.h"
 #include "rastel/core/line_output.h"
@@ -231,8 +232,10 @@ inline bool Decoder::stitch(const std::uint8_t*& c, const std::uint8_t*& l, std:
     std::uint8_t* const start = out;
     std::uint8_t* o = start;
     std::uint32_t result = kRunEnded;
-    // One code; false when it ends the loop, with result set.
-    auto one = [&]() __attribute__((always_inline)) -> bool {
+    // One code; false when it ends the loop, with result set. Unless
+    // `checked`, the caller knows that the entry this code adds is a plain
+    // one (the code width and the table's fullness stay as they are).
+    auto one = [&](auto checked) __attribute__((always_inline)) -> bool {
         const std::uint32_t code = static_cast<std::uint32_t>(b) & mk;
         b >>= size;
         nb -= size;
@@ -267,7 +270,7 @@ inline bool Decoder::stitch(const std::uint8_t*& c, const std::uint8_t*& l, std:
             result = code;
             return false;
         }
-        if (next < special) [[likely]] {
+        if (!decltype(checked)::value || next < special) [[likely]] {
             makeEntry(next, old, static_cast<std::uint32_t>(plen), fc, o);
             ++next;
         } else {
@@ -291,7 +294,15 @@ inline bool Decoder::stitch(const std::uint8_t*& c, const std::uint8_t*& l, std:
         } else if (!stitch(c, l, b, nb)) {
             break;
         }
-        if (!one() || !one() || !one() || !one()) break;
+        // Each code adds at most one entry: four codes away from the special
+        // entry, none of them needs the check.
+        if (next + 4 <= special) [[likely]] {
+            const std::false_type plain;
+            if (!one(plain) || !one(plain) || !one(plain) || !one(plain)) break;
+        } else {
+            const std::true_type checked;
+            if (!one(checked) || !one(checked) || !one(checked) || !one(checked)) break;
+        }
     }
     lim = l;
     if (o != start) firstChar = *(o - plen);  // the first pixel of the last string
