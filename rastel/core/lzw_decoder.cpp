@@ -96,6 +96,19 @@ inline void makeEntry(std::uint32_t n, std::uint32_t oldCode, std::uint32_t prev
     State.LzwLength[n] = static_cast<std::uint16_t>(prevLen ? prevLen + 1 : 0);
 }
 
+// makeEntry without a branch on the old string's length: both forms are
+// written, and only the one that the length calls for is ever read. More
+// work a code, but where short and long strings alternate the branch would
+// be mispredicted at every other code.
+inline void makeEntryEitherWay(std::uint32_t n, std::uint32_t oldCode, std::uint32_t prevLen, std::uint32_t fc,
+                               const std::uint8_t* current) {
+    State.LzwSuffix[n] = static_cast<std::uint8_t>(fc);
+    State.LzwPrefix[n] = static_cast<std::uint16_t>(oldCode);
+    State.LzwChunk[n] = State.LzwChunk[oldCode] | (std::uint64_t(fc) << ((8 * prevLen) & 63));
+    State.LzwOccurrence[n] = static_cast<std::uint32_t>(current - prevLen - State.LzwHistory);
+    State.LzwLength[n] = static_cast<std::uint16_t>((prevLen + 1) & -std::uint32_t(prevLen != 0));
+}
+
 // The next entry, if the table is not full; then the code width follows
 // the table.
 inline void addEntry(std::uint32_t& nextCode, std::uint32_t& codeSize, std::uint32_t& mask, std::uint32_t oldCode,
@@ -124,6 +137,7 @@ private:
     static constexpr std::uint32_t kRunEnded = 0x10000;  // the next code needs the byte input's slow path
     static constexpr std::uint32_t kLineFull = 0x10001;  // the last string completed a line
 
+    template <bool MixedLengths>
     std::uint32_t fastRun();
     bool stitch(const std::uint8_t*& c, const std::uint8_t*& l, std::uint64_t& b, std::uint32_t& nb);
     bool step(std::uint32_t code);
@@ -183,6 +197,7 @@ private:
     std::uint8_t* lineStart = hist;
     std::uint8_t* lineEnd = hist + width;
     bool overran = false;  // a chain ran past LzwStack
+    bool mixedLengths = false;  // see the end of fastRun
 };
 
 // Near the end of a sub-block: the refill takes the bytes left in it and
@@ -220,6 +235,7 @@ inline bool Decoder::stitch(const std::uint8_t*& c, const std::uint8_t*& l, std:
 // Returns the first code it does not take (already fetched), kRunEnded
 // before a fetch it cannot do, or kLineFull after a string that completed a
 // line.
+template <bool MixedLengths>
 [[gnu::noinline]] std::uint32_t Decoder::fastRun() {
     const std::uint8_t* c = cur;
     std::uint64_t b = bits;
@@ -271,7 +287,8 @@ inline bool Decoder::stitch(const std::uint8_t*& c, const std::uint8_t*& l, std:
             return false;
         }
         if (!decltype(checked)::value || next < special) [[likely]] {
-            makeEntry(next, old, static_cast<std::uint32_t>(plen), fc, o);
+            if constexpr (MixedLengths) makeEntryEitherWay(next, old, static_cast<std::uint32_t>(plen), fc, o);
+            else makeEntry(next, old, static_cast<std::uint32_t>(plen), fc, o);
             ++next;
         } else {
             addEntry(next, size, mk, old, static_cast<std::uint32_t>(plen), fc, o);
@@ -287,7 +304,9 @@ inline bool Decoder::stitch(const std::uint8_t*& c, const std::uint8_t*& l, std:
         return true;
     };
     const std::uint8_t* l = lim;
+    std::uint32_t groups = 0;  // of four codes
     for (;;) {
+        ++groups;
         // 56 bits or more hold four codes of up to 12 bits.
         if (l - c >= 8) [[likely]] {
             refill(c, b, nb);
@@ -305,6 +324,10 @@ inline bool Decoder::stitch(const std::uint8_t*& c, const std::uint8_t*& l, std:
         }
     }
     lim = l;
+    // Strings of more than 8 pixels on average (a line or so of codes to
+    // tell): long and short strings mix, and the next run makes its entries
+    // without a branch on their length.
+    if (groups >= 16) mixedLengths = static_cast<std::size_t>(o - start) > 32 * std::size_t{groups};
     if (o != start) firstChar = *(o - plen);  // the first pixel of the last string
     cur = c;
     bits = b;
@@ -533,7 +556,7 @@ void Decoder::run() {
     State.LzwLength[endCode] = 0;
     bool going = begin();
     while (going) {
-        std::uint32_t code = fastRun();
+        std::uint32_t code = mixedLengths ? fastRun<true>() : fastRun<false>();
         if (code == kLineFull) {
             going = lineFull();
         } else if (code != kRunEnded) {
