@@ -276,6 +276,29 @@ TEST_F(DecoderReference, ValidImagesOfEveryKind) {
     }
 }
 
+TEST_F(DecoderReference, ImagesTurningFromShortStringsToLongAndBack) {
+    // Bands of noise (strings of a pixel or two) between bands of runs of
+    // 1 to 40 pixels (short and long strings mixed), on lines wide enough
+    // for the decoder to change its way of making entries at each band,
+    // through the code widths and a full table.
+    std::mt19937 rng(17);
+    for (int round = 0; round < 4; ++round) {
+        const int width = 1500 + round * 700, height = 90;
+        std::vector<uint8_t> px(size_t(width) * height);
+        size_t i = 0;
+        while (i < px.size()) {
+            const bool noisy = (i / size_t(width) / 30) % 2 == size_t(round % 2);
+            const size_t run = noisy ? 1 : 1 + rng() % 40;
+            const uint8_t colour = uint8_t(noisy ? rng() % 256 : rng() % 4);
+            for (size_t k = 0; k < run && i < px.size(); ++k) px[i++] = colour;
+        }
+        EncodedImage enc = encodeWithGiflib(px, width, height, 256, round == 3);
+        SCOPED_TRACE(::testing::Message() << "round " << round);
+        compare(enc.data, enc.minCodeSize, width, height, round == 3);
+        if (HasFailure()) return;
+    }
+}
+
 TEST_F(DecoderReference, DamagedStreams) {
     // Random codes, some valid images with flipped bits, truncations, and
     // streams without clear codes, at every code size and narrow lines.
