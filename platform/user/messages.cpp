@@ -215,13 +215,7 @@ BOOL16 PostMessage(HWND wnd, uint16_t id, WPARAM wParam, LPARAM lParam) {
     if (w == nullptr) return 0;
     Queue* q = queueOf(s, w->task);
     if (q == nullptr || q->posted.size() >= kQueueSize) return 0;
-    MSG m{};
-    m.hwnd = wnd;
-    m.message = id;
-    m.wParam = wParam;
-    m.lParam = lParam;
-    m.time = now(s);
-    q->posted.push_back(m);
+    q->posted.push_back(message(s, wnd, id, wParam, lParam));
     wake(s);
     return 1;
 }

@@ -11,8 +11,6 @@
 namespace ostrel {
 namespace {
 
-bool isHelpArgument(const std::string& arg) { return arg == "--help" || arg == "-h"; }
-
 // A whole number in [min, max], read strictly (see parseWholeNumber).
 std::optional<std::int64_t> wholeNumber(std::string_view text, std::int64_t min, std::int64_t max) {
     std::string problem;
@@ -28,16 +26,6 @@ bool percentAndMask(const std::string& value, RowOperation& op) {
     if (!percent || !mask) return false;
     op.percent = static_cast<std::uint16_t>(*percent);
     op.mask = static_cast<std::uint16_t>(*mask);
-    return true;
-}
-
-bool outputOption(const std::vector<std::string>& args, std::size_t& i, const std::string& name,
-                  std::optional<std::string>& target, std::string& problem) {
-    std::string value;
-    bool missing = false;
-    if (!optionValue(args, i, name, value, missing)) return false;
-    if (missing || value.empty()) problem = name + " needs a file name";
-    target = value;
     return true;
 }
 

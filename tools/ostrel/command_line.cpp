@@ -26,9 +26,37 @@ Command help(std::string text) {
     return c;
 }
 
-bool isHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
-
 }  // namespace
+
+bool isHelpArgument(const std::string& arg) { return arg == "--help" || arg == "-h"; }
+
+bool outputOption(const std::vector<std::string>& args, std::size_t& i, const std::string& name,
+                  std::optional<std::string>& target, std::string& problem) {
+    std::string value;
+    bool missing = false;
+    if (!optionValue(args, i, name, value, missing)) return false;
+    if (missing || value.empty()) problem = name + " needs a file name";
+    target = value;
+    return true;
+}
+
+bool depthOption(const std::vector<std::string>& args, std::size_t& i, int& depth, std::string& problem) {
+    std::string value;
+    bool missing = false;
+    if (!optionValue(args, i, "--depth", value, missing)) return false;
+    if (missing) {
+        problem = "--depth needs a value";
+        return true;
+    }
+    auto parsed = parseWholeNumber(value, 3, 24, problem);
+    if (!parsed || !isSupportedDepth(static_cast<int>(*parsed))) {
+        problem = "unsupported depth " + quoted(value) + " (24, 16, 8, 5, 4 or 3)";
+        return true;
+    }
+    problem.clear();
+    depth = static_cast<int>(*parsed);
+    return true;
+}
 
 bool optionValue(const std::vector<std::string>& args, std::size_t& i, const std::string& name,
                  std::string& value, bool& missing) {
@@ -73,37 +101,29 @@ Command parseView(const std::vector<std::string>& args) {
     bool haveFile = false, operandsOnly = false, viaFile = false;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        std::string value;
+        std::string value, problem;
         bool missing = false;
         if (operandsOnly) {
             // After "--" every argument is a file name.
         } else if (arg == "--") {
             operandsOnly = true;
             continue;
-        } else if (isHelp(arg)) {
+        } else if (isHelpArgument(arg)) {
             return help(viewHelp());
-        } else if (optionValue(args, i, "--depth", value, missing)) {
-            if (missing) return usageError("--depth needs a value");
-            std::string problem;
-            auto depth = parseWholeNumber(value, 3, 24, problem);
-            if (!depth || !isSupportedDepth(static_cast<int>(*depth)))
-                return usageError("unsupported depth " + quoted(value) + " (24, 16, 8, 5, 4 or 3)");
-            c.view.depth = static_cast<int>(*depth);
+        } else if (depthOption(args, i, c.view.depth, problem)) {
+            if (!problem.empty()) return usageError(problem);
             continue;
         } else if (optionValue(args, i, "--frame", value, missing)) {
             if (missing) return usageError("--frame needs a value");
-            std::string problem;
             auto frame = parseWholeNumber(value, 0, MaxFrameArgument, problem);
             if (!frame) return usageError("bad frame number " + quoted(value) + " (a whole number, 0 for the first)");
             c.view.frame = static_cast<std::size_t>(*frame);
             continue;
-        } else if (optionValue(args, i, "--window", value, missing)) {
-            if (missing || value.empty()) return usageError("--window needs a file name");
-            c.view.windowPng = value;
+        } else if (outputOption(args, i, "--window", c.view.windowPng, problem)) {
+            if (!problem.empty()) return usageError(problem);
             continue;
-        } else if (optionValue(args, i, "--memory", value, missing)) {
-            if (missing || value.empty()) return usageError("--memory needs a file name");
-            c.view.memoryBmp = value;
+        } else if (outputOption(args, i, "--memory", c.view.memoryBmp, problem)) {
+            if (!problem.empty()) return usageError(problem);
             continue;
         } else if (optionValue(args, i, "--packing", value, missing)) {
             if (missing) return usageError("--packing needs a value");
@@ -126,7 +146,6 @@ Command parseView(const std::vector<std::string>& args) {
             continue;
         } else if (optionValue(args, i, "--pace", value, missing)) {
             if (missing) return usageError("--pace needs a value");
-            std::string problem;
             auto rate = parseWholeNumber(value, 1, 1000000, problem);
             if (!rate) return usageError("bad pace " + quoted(value) + " (1 to 1000000 lines a second)");
             c.view.linesPerSecond = static_cast<std::uint32_t>(*rate);
@@ -179,7 +198,7 @@ Command parseResize(const std::vector<std::string>& args) {
         } else if (arg == "--") {
             operandsOnly = true;
             continue;
-        } else if (isHelp(arg)) {
+        } else if (isHelpArgument(arg)) {
             return help(resizeHelp());
         } else if (optionValue(args, i, "--width", value, missing)) {
             auto width = missing ? std::nullopt : parseWholeNumber(value, 1, MaxResizeWidth, problem);
@@ -192,20 +211,14 @@ Command parseResize(const std::vector<std::string>& args) {
                 return usageError("bad height " + quoted(value) + " (1 to " + std::to_string(MaxResizeHeight) + ")");
             c.resize.height = static_cast<std::uint32_t>(*height);
             continue;
-        } else if (optionValue(args, i, "--depth", value, missing)) {
-            if (missing) return usageError("--depth needs a value");
-            auto depth = parseWholeNumber(value, 3, 24, problem);
-            if (!depth || !isSupportedDepth(static_cast<int>(*depth)))
-                return usageError("unsupported depth " + quoted(value) + " (24, 16, 8, 5, 4 or 3)");
-            c.resize.depth = static_cast<int>(*depth);
+        } else if (depthOption(args, i, c.resize.depth, problem)) {
+            if (!problem.empty()) return usageError(problem);
             continue;
-        } else if (optionValue(args, i, "--window", value, missing)) {
-            if (missing || value.empty()) return usageError("--window needs a file name");
-            c.resize.windowPng = value;
+        } else if (outputOption(args, i, "--window", c.resize.windowPng, problem)) {
+            if (!problem.empty()) return usageError(problem);
             continue;
-        } else if (optionValue(args, i, "--memory", value, missing)) {
-            if (missing || value.empty()) return usageError("--memory needs a file name");
-            c.resize.memoryBmp = value;
+        } else if (outputOption(args, i, "--memory", c.resize.memoryBmp, problem)) {
+            if (!problem.empty()) return usageError(problem);
             continue;
         } else if (arg.size() > 1 && arg[0] == '-') {
             return usageError("unknown option " + quoted(arg));
@@ -231,7 +244,7 @@ Command parseInfo(const std::vector<std::string>& args) {
             operandsOnly = true;
             continue;
         }
-        if (!operandsOnly && isHelp(arg)) return help(infoHelp());
+        if (!operandsOnly && isHelpArgument(arg)) return help(infoHelp());
         if (!operandsOnly && arg.size() > 1 && arg[0] == '-') return usageError("unknown option " + quoted(arg));
         if (haveFile) return usageError("more than one FILE");
         c.file = arg;
@@ -245,7 +258,7 @@ Command parseInfo(const std::vector<std::string>& args) {
 
 Command parseCommandLine(const std::vector<std::string>& args) {
     if (args.empty()) return usageError("no command given");
-    if (isHelp(args[0])) return help(usageText());
+    if (isHelpArgument(args[0])) return help(usageText());
     if (args[0] == "view") return parseView(args);
     if (args[0] == "info") return parseInfo(args);
     if (args[0] == "adjust" || args[0] == "hsv" || args[0] == "fade") return parseAdjustCommand(args);

@@ -5,6 +5,7 @@
 #include "resize_command.h"
 #include "view_command.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,19 @@ Command parseCommandLine(const std::vector<std::string>& args);
 // false when args[i] is not the option `name`.
 bool optionValue(const std::vector<std::string>& args, std::size_t& i, const std::string& name,
                  std::string& value, bool& missing);
+
+// "--help" or "-h".
+bool isHelpArgument(const std::string& arg);
+
+// optionValue for an option naming an output file: false when args[i] is
+// not `name`; else the file goes to `target`, and `problem` says when no
+// name was given.
+bool outputOption(const std::vector<std::string>& args, std::size_t& i, const std::string& name,
+                  std::optional<std::string>& target, std::string& problem);
+
+// optionValue for --depth: false when args[i] is not --depth; else a depth
+// the line output has goes to `depth`, and `problem` says what was wrong.
+bool depthOption(const std::vector<std::string>& args, std::size_t& i, int& depth, std::string& problem);
 
 std::string usageText();
 std::string viewHelp();
