@@ -96,17 +96,31 @@ inline void makeEntry(std::uint32_t n, std::uint32_t oldCode, std::uint32_t prev
     State.LzwLength[n] = static_cast<std::uint16_t>(prevLen ? prevLen + 1 : 0);
 }
 
-// makeEntry without a branch on the old string's length: both forms are
-// written, and only the one that the length calls for is ever read. More
-// work a code, but where short and long strings alternate the branch would
-// be mispredicted at every other code.
+// makeEntry for a sound old string (prevLen 1 or more), as in the fast
+// loop.
+inline void makeSoundEntry(std::uint32_t n, std::uint32_t oldCode, std::uint32_t prevLen, std::uint32_t fc,
+                           const std::uint8_t* current) {
+    State.LzwSuffix[n] = static_cast<std::uint8_t>(fc);
+    State.LzwPrefix[n] = static_cast<std::uint16_t>(oldCode);
+    State.LzwLength[n] = static_cast<std::uint16_t>(prevLen + 1);
+    if (prevLen < 8) [[likely]] {
+        State.LzwChunk[n] = State.LzwChunk[oldCode] | (std::uint64_t(fc) << (8 * prevLen));
+        return;
+    }
+    State.LzwOccurrence[n] = static_cast<std::uint32_t>(current - prevLen - State.LzwHistory);
+}
+
+// makeSoundEntry without a branch on the old string's length: both forms
+// are written, and only the one that the length calls for is ever read.
+// More work a code, but where short and long strings alternate the branch
+// would be mispredicted at every other code.
 inline void makeEntryEitherWay(std::uint32_t n, std::uint32_t oldCode, std::uint32_t prevLen, std::uint32_t fc,
                                const std::uint8_t* current) {
     State.LzwSuffix[n] = static_cast<std::uint8_t>(fc);
     State.LzwPrefix[n] = static_cast<std::uint16_t>(oldCode);
     State.LzwChunk[n] = State.LzwChunk[oldCode] | (std::uint64_t(fc) << ((8 * prevLen) & 63));
     State.LzwOccurrence[n] = static_cast<std::uint32_t>(current - prevLen - State.LzwHistory);
-    State.LzwLength[n] = static_cast<std::uint16_t>((prevLen + 1) & -std::uint32_t(prevLen != 0));
+    State.LzwLength[n] = static_cast<std::uint16_t>(prevLen + 1);
 }
 
 // The next entry, if the table is not full; then the code width follows
@@ -231,7 +245,8 @@ inline bool Decoder::stitch(const std::uint8_t*& c, const std::uint8_t*& l, std:
 }
 
 // The codes of sound strings and the code being defined from a sound old
-// string, as long as the input needs no slow path and no line is completed.
+// string, as long as the input needs no slow path and no line is completed;
+// the old string is sound when it starts.
 // Returns the first code it does not take (already fetched), kRunEnded
 // before a fetch it cannot do, or kLineFull after a string that completed a
 // line.
@@ -274,7 +289,7 @@ template <bool MixedLengths>
                 State.LzwOccurrence[code] = here;
                 fc = *o;
             }
-        } else if (code == next && plen != 0) {
+        } else if (code == next) {
             // The code being defined: the old string, just written, and its
             // own first pixel.
             fc = *(o - plen);
@@ -288,7 +303,7 @@ template <bool MixedLengths>
         }
         if (!decltype(checked)::value || next < special) [[likely]] {
             if constexpr (MixedLengths) makeEntryEitherWay(next, old, static_cast<std::uint32_t>(plen), fc, o);
-            else makeEntry(next, old, static_cast<std::uint32_t>(plen), fc, o);
+            else makeSoundEntry(next, old, static_cast<std::uint32_t>(plen), fc, o);
             ++next;
         } else {
             addEntry(next, size, mk, old, static_cast<std::uint32_t>(plen), fc, o);
@@ -304,9 +319,7 @@ template <bool MixedLengths>
         return true;
     };
     const std::uint8_t* l = lim;
-    std::uint32_t groups = 0;  // of four codes
     for (;;) {
-        ++groups;
         // 56 bits or more hold four codes of up to 12 bits.
         if (l - c >= 8) [[likely]] {
             refill(c, b, nb);
@@ -326,8 +339,11 @@ template <bool MixedLengths>
     lim = l;
     // Strings of more than 8 pixels on average (a line or so of codes to
     // tell): long and short strings mix, and the next run makes its entries
-    // without a branch on their length.
-    if (groups >= 16) mixedLengths = static_cast<std::size_t>(o - start) > 32 * std::size_t{groups};
+    // without a branch on their length. The codes taken are counted from
+    // the bits taken; a sub-block's length byte counts too, which is close
+    // enough here.
+    const std::size_t codes = ((c - cur) * 8 + nbits - nb) / size;
+    if (codes >= 64) mixedLengths = static_cast<std::size_t>(o - start) > 8 * codes;
     if (o != start) firstChar = *(o - plen);  // the first pixel of the last string
     cur = c;
     bits = b;
@@ -556,7 +572,13 @@ void Decoder::run() {
     State.LzwLength[endCode] = 0;
     bool going = begin();
     while (going) {
-        std::uint32_t code = mixedLengths ? fastRun<true>() : fastRun<false>();
+        std::uint32_t code;
+        if (prevLen == 0) [[unlikely]] {
+            // The fast loop takes sound old strings only.
+            going = fetchCode(code) && step(code);
+            continue;
+        }
+        code = mixedLengths ? fastRun<true>() : fastRun<false>();
         if (code == kLineFull) {
             going = lineFull();
         } else if (code != kRunEnded) {
