@@ -79,35 +79,33 @@ inline void refill(const std::uint8_t*& cur, std::uint64_t& bits, std::uint32_t&
 }
 
 // Entry n for the old code's string followed by fc, the first pixel of the
-// string just written. prevLen is the old string's length if its chain is
-// sound, else 0 (the new entry is then unsound too); in the history the
-// old string ends where the current one starts, at `current`.
-inline void makeEntry(std::uint32_t n, std::uint32_t oldCode, std::uint32_t prevLen, std::uint32_t fc,
-                      const std::uint8_t* current) {
-    State.LzwSuffix[n] = static_cast<std::uint8_t>(fc);
-    State.LzwPrefix[n] = static_cast<std::uint16_t>(oldCode);
-    if (prevLen - 1 < 7) [[likely]] {
-        // 1 to 7 pixels: fc joins them in their chunk.
-        State.LzwChunk[n] = State.LzwChunk[oldCode] | (std::uint64_t(fc) << (8 * prevLen));
-        State.LzwLength[n] = static_cast<std::uint16_t>(prevLen + 1);
-        return;
-    }
-    State.LzwOccurrence[n] = static_cast<std::uint32_t>(current - prevLen - State.LzwHistory);
-    State.LzwLength[n] = static_cast<std::uint16_t>(prevLen ? prevLen + 1 : 0);
-}
-
-// makeEntry for a sound old string (prevLen 1 or more), as in the fast
-// loop.
+// string just written, when the old string is sound: prevLen is its length
+// (1 or more). In the history the old string ends where the current one
+// starts, at `current`.
 inline void makeSoundEntry(std::uint32_t n, std::uint32_t oldCode, std::uint32_t prevLen, std::uint32_t fc,
                            const std::uint8_t* current) {
     State.LzwSuffix[n] = static_cast<std::uint8_t>(fc);
     State.LzwPrefix[n] = static_cast<std::uint16_t>(oldCode);
     State.LzwLength[n] = static_cast<std::uint16_t>(prevLen + 1);
     if (prevLen < 8) [[likely]] {
+        // 1 to 7 pixels: fc joins them in their chunk.
         State.LzwChunk[n] = State.LzwChunk[oldCode] | (std::uint64_t(fc) << (8 * prevLen));
         return;
     }
     State.LzwOccurrence[n] = static_cast<std::uint32_t>(current - prevLen - State.LzwHistory);
+}
+
+// The same for any old string: prevLen 0 says its chain is not known to be
+// sound, and the new entry is then unsound too.
+inline void makeEntry(std::uint32_t n, std::uint32_t oldCode, std::uint32_t prevLen, std::uint32_t fc,
+                      const std::uint8_t* current) {
+    if (prevLen == 0) [[unlikely]] {
+        State.LzwSuffix[n] = static_cast<std::uint8_t>(fc);
+        State.LzwPrefix[n] = static_cast<std::uint16_t>(oldCode);
+        State.LzwLength[n] = 0;
+        return;
+    }
+    makeSoundEntry(n, oldCode, prevLen, fc, current);
 }
 
 // makeSoundEntry without a branch on the old string's length: both forms
