@@ -1,0 +1,38 @@
+"""Lowest decode times per build, from lines "BUILD NAME MS" on standard
+input (BUILD the index of a build directory given as an argument, NAME a
+decode_bench name such as memory/rastel/photo.gif/real_time).
+
+Prints per path and file each build's lowest time, its ratio to giflib's
+lowest time in the same process, and its time against the first build's.
+"""
+import sys
+
+
+def main() -> None:
+    builds = sys.argv[1:]
+    low: dict[tuple[int, str], float] = {}
+    for line in sys.stdin:
+        build, name, ms = line.split()
+        key = (int(build), name)
+        low[key] = min(low.get(key, float(ms)), float(ms))
+    cases = sorted({(name.split("/")[0], name.split("/")[2]) for (_, name) in low})
+    for i, build in enumerate(builds):
+        print(f"build {i}: {build}")
+    print(f"{'path':9}{'file':36}" + "".join(f"{'build ' + str(i):>27}" for i in range(len(builds))))
+    for path, image in cases:
+        row = f"{path:9}{image:36}"
+        base = None
+        for i in range(len(builds)):
+            ours = low.get((i, f"{path}/rastel/{image}/real_time"))
+            gif = low.get((i, f"{path}/giflib/{image}/real_time"))
+            if ours is None or gif is None:
+                row += f"{'-':>27}"
+                continue
+            base = base or ours
+            row += f"{ours:10.3f} ms {gif / ours:6.2f}x {ours / base:5.2f}"
+        print(row)
+    print("per build: lowest ms, ratio to giflib, time against build 0")
+
+
+if __name__ == "__main__":
+    main()
