@@ -35,8 +35,21 @@ void copyByOffsets(const std::uint16_t* map, std::uint32_t count, const std::uin
         for (std::uint32_t j = 0; j < count; ++j) std::memcpy(dst + 2 * j, src + (map[j] - base), 2);
     } else {
         // Four bytes a pixel, the fourth overwritten by the next pixel; the
-        // last takes three, so nothing after the piece changes.
+        // last takes three, so nothing after the piece changes. Four pixels
+        // a step: the loop's own count and addresses then cost a quarter.
         std::uint32_t j = 0;
+        for (; j + 4 < count; j += 4) {
+            std::uint32_t a, b, c, d;
+            std::memcpy(&a, src + (map[j] - base), 4);
+            std::memcpy(&b, src + (map[j + 1] - base), 4);
+            std::memcpy(&c, src + (map[j + 2] - base), 4);
+            std::memcpy(&d, src + (map[j + 3] - base), 4);
+            std::uint8_t* const out = dst + 3 * j;
+            std::memcpy(out, &a, 4);
+            std::memcpy(out + 3, &b, 4);
+            std::memcpy(out + 6, &c, 4);
+            std::memcpy(out + 9, &d, 4);
+        }
         for (; j + 1 < count; ++j) std::memcpy(dst + 3 * j, src + (map[j] - base), 4);
         if (j < count) std::memcpy(dst + 3 * j, src + (map[j] - base), 3);
     }
