@@ -36,7 +36,8 @@ void copyByOffsets(const std::uint16_t* map, std::uint32_t count, const std::uin
     } else {
         // Four bytes a pixel, the fourth overwritten by the next pixel; the
         // last takes three, so nothing after the piece changes. Four pixels
-        // a step: the loop's own count and addresses then cost a quarter.
+        // a step, loads ahead of stores: the loop's own count and addresses
+        // cost a quarter, and no load waits behind a store.
         std::uint32_t j = 0;
         for (; j + 4 < count; j += 4) {
             std::uint32_t a, b, c, d;
