@@ -21,15 +21,15 @@ def main() -> None:
     print(f"{'path':9}{'file':36}" + "".join(f"{'build ' + str(i):>27}" for i in range(len(builds))))
     for path, image in cases:
         row = f"{path:9}{image:36}"
-        base = None
+        base = low.get((0, f"{path}/rastel/{image}/real_time"))
         for i in range(len(builds)):
             ours = low.get((i, f"{path}/rastel/{image}/real_time"))
             gif = low.get((i, f"{path}/giflib/{image}/real_time"))
             if ours is None or gif is None:
                 row += f"{'-':>27}"
                 continue
-            base = base or ours
-            row += f"{ours:10.3f} ms {gif / ours:6.2f}x {ours / base:5.2f}"
+            against = f"{ours / base:5.2f}" if base else f"{'-':>5}"
+            row += f"{ours:10.3f} ms {gif / ours:6.2f}x {against}"
         print(row)
     print("per build: lowest ms, ratio to giflib, time against build 0")
 

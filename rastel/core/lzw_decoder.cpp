@@ -78,14 +78,20 @@ inline void refill(const std::uint8_t*& cur, std::uint64_t& bits, std::uint32_t&
     nbits |= 56;
 }
 
-// Entry n for the old code's string followed by fc, the first pixel of the
-// string just written, when the old string is sound: prevLen is its length
+// The plain algorithm's part of entry n: the old code's string followed by
+// fc, the first pixel of the string just written.
+inline void linkEntry(std::uint32_t n, std::uint32_t oldCode, std::uint32_t fc) {
+    State.LzwSuffix[n] = static_cast<std::uint8_t>(fc);
+    State.LzwPrefix[n] = static_cast<std::uint16_t>(oldCode);
+}
+
+// Entry n for the old code's string followed by fc, when the old string is
+// sound: prevLen is its length
 // (1 or more). In the history the old string ends where the current one
 // starts, at `current`.
 inline void makeSoundEntry(std::uint32_t n, std::uint32_t oldCode, std::uint32_t prevLen, std::uint32_t fc,
                            const std::uint8_t* current) {
-    State.LzwSuffix[n] = static_cast<std::uint8_t>(fc);
-    State.LzwPrefix[n] = static_cast<std::uint16_t>(oldCode);
+    linkEntry(n, oldCode, fc);
     State.LzwLength[n] = static_cast<std::uint16_t>(prevLen + 1);
     if (prevLen < 8) [[likely]] {
         // 1 to 7 pixels: fc joins them in their chunk.
@@ -100,8 +106,7 @@ inline void makeSoundEntry(std::uint32_t n, std::uint32_t oldCode, std::uint32_t
 inline void makeEntry(std::uint32_t n, std::uint32_t oldCode, std::uint32_t prevLen, std::uint32_t fc,
                       const std::uint8_t* current) {
     if (prevLen == 0) [[unlikely]] {
-        State.LzwSuffix[n] = static_cast<std::uint8_t>(fc);
-        State.LzwPrefix[n] = static_cast<std::uint16_t>(oldCode);
+        linkEntry(n, oldCode, fc);
         State.LzwLength[n] = 0;
         return;
     }
@@ -114,8 +119,7 @@ inline void makeEntry(std::uint32_t n, std::uint32_t oldCode, std::uint32_t prev
 // would be mispredicted at every other code.
 inline void makeEntryEitherWay(std::uint32_t n, std::uint32_t oldCode, std::uint32_t prevLen, std::uint32_t fc,
                                const std::uint8_t* current) {
-    State.LzwSuffix[n] = static_cast<std::uint8_t>(fc);
-    State.LzwPrefix[n] = static_cast<std::uint16_t>(oldCode);
+    linkEntry(n, oldCode, fc);
     State.LzwChunk[n] = State.LzwChunk[oldCode] | (std::uint64_t(fc) << ((8 * prevLen) & 63));
     State.LzwOccurrence[n] = static_cast<std::uint32_t>(current - prevLen - State.LzwHistory);
     State.LzwLength[n] = static_cast<std::uint16_t>(prevLen + 1);
@@ -338,8 +342,8 @@ template <bool MixedLengths>
     // Strings of more than 8 pixels on average (a line or so of codes to
     // tell): long and short strings mix, and the next run makes its entries
     // without a branch on their length. The codes taken are counted from
-    // the bits taken; a sub-block's length byte counts too, which is close
-    // enough here.
+    // the bits taken, at the width they end with; a sub-block's length byte
+    // counts too, and neither moves the count much.
     const std::size_t codes = ((c - cur) * 8 + nbits - nb) / size;
     if (codes >= 64) mixedLengths = static_cast<std::size_t>(o - start) > 8 * codes;
     if (o != start) firstChar = *(o - plen);  // the first pixel of the last string
