@@ -15,7 +15,7 @@
 #include "gif_layout.h"
 
 #include <benchmark/benchmark.h>
-#include <colour_setup.h>
+#include "session/colour_setup.h"
 #include <rastel/rastel.h>
 #include <win16/win16.h>
 

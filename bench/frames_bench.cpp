@@ -5,8 +5,8 @@
 // a ratio far above 1 means the colour set-up is repeated per frame.
 //
 //   frames_bench [--frames=N] [Google Benchmark options]
-#include "gif_file.h"
-#include "render.h"
+#include "readers/gif_file.h"
+#include "session/render.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 // it and where its coded data lies.
 #pragma once
 
-#include <gif_file.h>
+#include "readers/gif_file.h"
 
 #include <array>
 #include <cstdint>

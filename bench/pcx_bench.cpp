@@ -7,8 +7,8 @@
 // same file in a Python process that stays up for the run and times itself.
 // Before anything is timed both must give the same RGB pixels. Afterwards
 // it prints throughputs in megapixels per second and their ratios.
-#include "pcx_file.h"
-#include "pcx_scan_lines.h"
+#include "readers/pcx_file.h"
+#include "readers/pcx_scan_lines.h"
 
 #include <benchmark/benchmark.h>
 

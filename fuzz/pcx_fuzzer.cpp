@@ -12,7 +12,7 @@
 #include "read_guard.h"
 #include "viewer_checks.h"
 
-#include "pcx_render.h"
+#include "session/pcx_render.h"
 
 #include <rastel/rastel.h>
 #include <win16/win16.h>

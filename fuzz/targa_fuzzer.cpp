@@ -2,9 +2,9 @@
 // library: 16-bit words repacked with the packing the input picks, then
 // drawn on a window of a depth it picks. Every pixel count must match the
 // image's size, and the stand-in must refuse no access.
-#include "colour_setup.h"
-#include "targa_file.h"
-#include "true_colour_picture.h"
+#include "session/colour_setup.h"
+#include "readers/targa_file.h"
+#include "session/true_colour_picture.h"
 
 #include <win16/memory.h>
 

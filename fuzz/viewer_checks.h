@@ -5,7 +5,7 @@
 #include "memory_file.h"
 #include "read_guard.h"
 
-#include "render.h"
+#include "session/render.h"
 
 #include <win16/win16.h>
 

@@ -8,8 +8,8 @@
 #include "read_guard.h"
 #include "viewer_checks.h"
 
-#include "gif_file.h"
-#include "render.h"
+#include "readers/gif_file.h"
+#include "session/render.h"
 
 #include <win16/win16.h>
 

@@ -2,8 +2,8 @@
 // names it is given.
 #include <gtest/gtest.h>
 
-#include "shown_name.h"
-#include "whole_number.h"
+#include "base/shown_name.h"
+#include "base/whole_number.h"
 
 #include <limits>
 

@@ -2,8 +2,8 @@
 // files it cannot use. giflib is the reference for real files.
 #include <gtest/gtest.h>
 
-#include "gif_file.h"
-#include "gif_info.h"
+#include "readers/gif_file.h"
+#include "commands/gif_info.h"
 #include "ostrel_gif_oracle.h"
 #include "support/shared_files.h"
 

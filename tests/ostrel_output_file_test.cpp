@@ -3,7 +3,7 @@
 // temporary file left behind by a failure or a signal.
 #include <gtest/gtest.h>
 
-#include "output_file.h"
+#include "outputs/output_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -4,9 +4,9 @@
 // exit status and outputs.
 #include <gtest/gtest.h>
 
-#include "bmp_writer.h"
-#include "colour_setup.h"
-#include "pcx_render.h"
+#include "outputs/bmp_writer.h"
+#include "session/colour_setup.h"
+#include "session/pcx_render.h"
 #include "support/run_program.h"
 #include "support/shared_files.h"
 

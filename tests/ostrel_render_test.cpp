@@ -2,11 +2,11 @@
 // image and on the window at every display colour mode, against giflib.
 #include <gtest/gtest.h>
 
-#include "bmp_writer.h"
-#include "colour_setup.h"
-#include "gif_file.h"
+#include "outputs/bmp_writer.h"
+#include "session/colour_setup.h"
+#include "readers/gif_file.h"
 #include "ostrel_gif_oracle.h"
-#include "render.h"
+#include "session/render.h"
 #include "rastel/engine_state.h"
 
 #include <rastel/rastel.h>

@@ -2,9 +2,9 @@
 // written whole or not at all.
 #include <gtest/gtest.h>
 
-#include "bmp_writer.h"
-#include "output_file.h"
-#include "png_writer.h"
+#include "outputs/bmp_writer.h"
+#include "outputs/output_file.h"
+#include "outputs/png_writer.h"
 
 #include <png.h>
 #include <unistd.h>

@@ -4,11 +4,11 @@
 // picture as decoded.
 #include <gtest/gtest.h>
 
-#include "bmp_writer.h"
-#include "gif_file.h"
+#include "outputs/bmp_writer.h"
+#include "readers/gif_file.h"
 #include "ostrel_gif_oracle.h"
-#include "picture_resize.h"
-#include "render.h"
+#include "session/picture_resize.h"
+#include "session/render.h"
 #include "support/shared_files.h"
 
 #include <fcntl.h>

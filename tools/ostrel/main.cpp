@@ -1,7 +1,7 @@
 // ostrel: the viewer stand-in's command line.
-#include "command_line.h"
-#include "console.h"
-#include "view_command.h"
+#include "commands/command_line.h"
+#include "base/console.h"
+#include "commands/view_command.h"
 
 #include <unistd.h>
 

@@ -1,0 +1,67 @@
+// The commands that change pictures and analyse colours through the
+// library's row operations, HSV analysis and palette fade: `ostrel adjust`,
+// `ostrel hsv` and `ostrel fade`; and `ostrel view` of Targa files.
+#pragma once
+
+#include "session/true_colour_picture.h"
+#include "commands/view_command.h"
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace ostrel {
+
+struct RowOperation {
+    enum class Kind { Brightness, Contrast, Grey, Mosaic } kind = Kind::Grey;
+    std::uint16_t percent = 100;  // brightness and contrast
+    std::uint16_t mask = 7;       // channels: 1 blue, 2 green, 4 red
+};
+
+struct AdjustRequest {
+    std::string file;
+    std::vector<RowOperation> operations;  // in the order given
+    std::optional<Packing> packing;        // of 16-bit Targa words
+    std::optional<std::string> windowPng;
+    std::optional<std::string> bmp;
+};
+
+struct HsvRequest {
+    int red = 0, green = 0, blue = 0;
+};
+
+struct FadeRequest {
+    std::string file;
+    std::int32_t factor = 32;
+    int start = 10;
+    std::optional<std::string> windowPng;
+};
+
+// Parsers of the arguments after the command word; an empty string on
+// success, else what is wrong. `helpText` is set instead when help is asked.
+std::string parseAdjustArguments(const std::vector<std::string>& args, AdjustRequest& request, std::string& helpText);
+std::string parseHsvArguments(const std::vector<std::string>& args, HsvRequest& request, std::string& helpText);
+std::string parseFadeArguments(const std::vector<std::string>& args, FadeRequest& request, std::string& helpText);
+std::string adjustHelp();
+std::string hsvHelp();
+std::string fadeHelp();
+// The usage lines of the three commands, for the program's usage text.
+std::string adjustUsageLines();
+
+// Exit status: 0 done, 1 the file could not be read or shown whole (a
+// message on `err` says why).
+int runAdjust(const AdjustRequest& request, std::ostream& out, std::ostream& err);
+int runHsv(const HsvRequest& request, std::ostream& out);
+int runFade(const FadeRequest& request, std::ostream& out, std::ostream& err);
+
+class RunOutputs;
+
+// `ostrel view` of a Targa file whose bytes are `bytes`, with the outputs
+// already checked against it.
+int runTargaView(const ViewRequest& request, std::span<const std::uint8_t> bytes, RunOutputs& outputs,
+                 std::ostream& out, std::ostream& err);
+
+}  // namespace ostrel

@@ -1,0 +1,32 @@
+// The two subcommands of `ostrel`, once their arguments are parsed.
+#pragma once
+
+#include "base/pixel_packing.h"
+#include "session/render.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+
+namespace ostrel {
+
+struct ViewRequest {
+    std::string file;
+    int depth = 24;
+    std::size_t frame = 0;
+    std::optional<std::string> windowPng;
+    std::optional<std::string> memoryBmp;
+    std::optional<Packing> packing;  // of a 16-bit Targa file's words
+    bool show = false;              // --show: in a window on the desktop
+    std::uint32_t linesPerSecond = 0;  // --pace: 0 unpaced
+    std::optional<ZoomRequest> zoom;   // --zoom WxH [--via-file]
+};
+
+// Exit status: 0 done, 1 the file could not be shown whole (a message on
+// `err` says why; outputs are written when something could be shown).
+int runView(const ViewRequest& request, std::ostream& out, std::ostream& err);
+int runInfo(const std::string& file, std::ostream& out, std::ostream& err);
+
+}  // namespace ostrel
