@@ -4,6 +4,7 @@
 set -euo pipefail
 packages=(cmake g++ make binutils python3 pkg-config
           libgtest-dev libgmock-dev libgif-dev libpng-dev libbenchmark-dev
+          libdeflate-dev libjpeg62-turbo-dev help2man
           clang libclang-rt-14-dev
           libx11-dev xvfb xdotool imagemagick python3-pil)
 missing=()

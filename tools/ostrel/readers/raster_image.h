@@ -1,0 +1,52 @@
+// What the readers of the formats without a library decoder (Targa, BMP,
+// PNG, JPEG) give: one picture of RGBA pixels, rows from the top, and when
+// the file holds a colour table of at most 256 entries, the index of every
+// pixel and that table too, so that the viewer can show it through the
+// palette as it shows GIF files.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace ostrel {
+
+struct RgbaColour {
+    std::uint8_t red = 0, green = 0, blue = 0, alpha = 255;
+    friend bool operator==(const RgbaColour&, const RgbaColour&) = default;
+};
+
+struct RasterImage {
+    std::uint32_t width = 0, height = 0;
+    // Four bytes a pixel (red, green, blue, alpha), rows from the top, no
+    // padding: width * height * 4 bytes.
+    std::vector<std::uint8_t> rgba;
+    // Whether any pixel is less than opaque (alpha below 255).
+    bool hasAlpha = false;
+    // For colour-mapped files (BMP of 1, 4 or 8 bits, Targa type 1, PNG of
+    // colour type 3 and grey files of 8 bits or fewer): the colour table
+    // and one index a pixel (rows from the top); empty otherwise.
+    std::vector<RgbaColour> colourTable;
+    std::vector<std::uint8_t> indices;
+    // Set when the file was readable but its pixel data was damaged (cut
+    // short, a run past the end): what is missing is left transparent black
+    // and the viewer shows the rest, then says so and exits 1.
+    std::string damage;
+    // One line for `ostrel info`: format and its kind, e.g.
+    // "BMP, Windows 3 header, 8 bits a pixel, RLE8, bottom-up".
+    std::string description;
+};
+
+struct RasterReadResult {
+    std::optional<RasterImage> image;
+    std::string error;  // why the file cannot be used at all (one line, no name)
+};
+
+// Pictures larger than this in either side, or in all, are refused with a
+// one-line message before their pixels are read.
+constexpr std::uint32_t MaxRasterSide = 8192;
+constexpr std::uint64_t MaxRasterPixels = std::uint64_t{8192} * 8192;
+
+}  // namespace ostrel
