@@ -299,22 +299,32 @@ TEST_F(Cli, CorpusDecodesLikeGiflibOrFailsCleanly) {
             ASSERT_EQ(window->width, memory->width);
             ASSERT_EQ(window->height, memory->height);
             if (depth == 24) {
-                for (std::size_t i = 0; i < memory->pixels.size(); ++i)
-                    ASSERT_EQ(window->pixels[i], memory->colours[memory->pixels[i]]) << "pixel " << i;
                 trueColours = window->pixels;
                 if (reference && !reference->frames.empty() && r.status == 0) {
+                    // Frame 0 on a transparent canvas: its opaque pixels are
+                    // its own entries in the memory image and their colours
+                    // on the window; everywhere else the window shows the
+                    // checkerboard.
                     const oracle::Frame& f = reference->frames[0];
                     ASSERT_EQ(f.pixels.size(), std::size_t(f.width) * f.height);
+                    std::vector<bool> opaque(memory->pixels.size(), false);
                     for (int y = 0; y < f.height; ++y)
                         for (int x = 0; x < f.width; ++x) {
                             std::uint32_t sx = std::uint32_t(f.left + x), sy = std::uint32_t(f.top + y);
                             if (sx >= memory->width || sy >= memory->height) continue;
-                            // Transparent pixels keep the background.
                             std::uint8_t p = f.pixels[std::size_t(y) * f.width + x];
-                            if (p == f.transparent) p = std::uint8_t(reference->hasGlobalTable ? reference->background : 0);
-                            ASSERT_EQ(memory->pixels[std::size_t(sy) * memory->width + sx], p)
-                                << "frame 0 at " << x << "," << y;
+                            if (p == f.transparent) continue;
+                            const std::size_t i = std::size_t(sy) * memory->width + sx;
+                            opaque[i] = true;
+                            ASSERT_EQ(memory->pixels[i], p) << "frame 0 at " << x << "," << y;
+                            ASSERT_EQ(window->pixels[i], memory->colours[p]) << "frame 0 at " << x << "," << y;
                         }
+                    for (std::size_t i = 0; i < opaque.size(); ++i) {
+                        if (opaque[i]) continue;
+                        const std::uint32_t x = std::uint32_t(i % memory->width), y = std::uint32_t(i / memory->width);
+                        const std::uint8_t grey = ((x / 8 + y / 8) & 1) ? 0x66 : 0x99;
+                        ASSERT_EQ(window->pixels[i], (Colour{grey, grey, grey})) << "uncovered pixel " << i;
+                    }
                     for (std::size_t i = 0; i < f.colours.size() && i < 256; ++i)
                         EXPECT_EQ(memory->colours[i], f.colours[i]) << "colour " << i;
                 }

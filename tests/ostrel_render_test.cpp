@@ -30,7 +30,8 @@ struct Rendered {
     const ostrel::Picture& picture() const { return *outcome.picture; }
 };
 
-Rendered render(const fs::path& path, int depth, std::size_t lastFrame = 0) {
+Rendered render(const fs::path& path, int depth, std::size_t lastFrame = 0,
+                const ostrel::Backdrop& backdrop = {}) {
     std::vector<std::uint8_t> bytes = oracle::readBytes(path);
     ostrel::GifParseResult parsed = ostrel::parseGif(bytes);
     Rendered r;
@@ -39,7 +40,7 @@ Rendered render(const fs::path& path, int depth, std::size_t lastFrame = 0) {
         return r;
     }
     int fd = open(path.c_str(), O_RDONLY);
-    r.outcome = ostrel::renderGif(fd, *parsed.file, {depth, lastFrame});
+    r.outcome = ostrel::renderGif(fd, *parsed.file, {depth, lastFrame, backdrop});
     close(fd);
     return r;
 }
@@ -336,7 +337,8 @@ TEST_F(RenderTest, OddAndOutlyingFramesLandWhereGiflibPutsThem) {
     for (int depth : AllDepths) {
         SCOPED_TRACE("depth " + std::to_string(depth));
         if (depth == 8) SKIP_DEPTH_8_WITHOUT_HOT_SPOTS();
-        Rendered r = render(file, depth, 1);
+        // Where no frame lies the window shows the backdrop: black, entry 0.
+        Rendered r = render(file, depth, 1, ostrel::Backdrop::solid(0, 0, 0));
         ASSERT_TRUE(r.outcome.picture) << r.outcome.error;
         const ostrel::Picture& p = r.picture();
         ASSERT_EQ(p.width, 16u);
@@ -454,7 +456,7 @@ TEST(RenderLimits, RefusesWhatCannotBeHeld) {
         {"screenless", gif(0, 0, {frame(2, 2, 3, 3)}), 0, ""},
     };
     for (const Case& c : cases) {
-        std::string error = ostrel::checkRenderable(c.file, {24, c.last});
+        std::string error = ostrel::checkRenderable(c.file, {24, c.last, {}});
         if (c.error.empty())
             EXPECT_EQ(error, "") << c.what;
         else

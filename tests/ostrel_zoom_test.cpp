@@ -36,7 +36,7 @@ std::optional<ostrel::Picture> render(const fs::path& path, int depth,
     ostrel::GifParseResult parsed = ostrel::parseGif(bytes);
     if (!parsed.file) return std::nullopt;
     const int fd = open(path.c_str(), O_RDONLY);
-    ostrel::RenderOutcome outcome = ostrel::renderGif(fd, *parsed.file, {depth, 0}, {}, zoom);
+    ostrel::RenderOutcome outcome = ostrel::renderGif(fd, *parsed.file, {depth, 0, {}}, {}, zoom);
     close(fd);
     return outcome.picture;
 }

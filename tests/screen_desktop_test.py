@@ -231,7 +231,8 @@ class OnVirtualDesktop(unittest.TestCase):
         big = self.path("rows.gif")
         gif_of_rows(big, width, height)
         shown = self.path("stopped.png")
-        viewer = self.start(OSTREL, "view", big, "--show", "--pace", "200", "--window", shown)
+        viewer = self.start(OSTREL, "view", big, "--show", "--pace", "200", "--window", shown,
+                            "--background", "0,0,0")
         self.window()
         self.xdotool("key", "Escape")
         out, err = viewer.communicate(timeout=WAIT)

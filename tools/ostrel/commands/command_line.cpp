@@ -125,6 +125,15 @@ Command parseView(const std::vector<std::string>& args) {
         } else if (outputOption(args, i, "--memory", c.view.memoryBmp, problem)) {
             if (!problem.empty()) return usageError(problem);
             continue;
+        } else if (outputOption(args, i, "--picture", c.view.picturePng, problem)) {
+            if (!problem.empty()) return usageError(problem);
+            continue;
+        } else if (optionValue(args, i, "--background", value, missing)) {
+            if (missing) return usageError("--background needs a colour (R,G,B or #RRGGBB)");
+            auto backdrop = parseBackdrop(value, problem);
+            if (!backdrop) return usageError("bad background colour " + quoted(value) + ": " + problem);
+            c.view.backdrop = *backdrop;
+            continue;
         } else if (optionValue(args, i, "--packing", value, missing)) {
             if (missing) return usageError("--packing needs a value");
             c.view.packing = packingNamed(value);
@@ -163,6 +172,10 @@ Command parseView(const std::vector<std::string>& args) {
     if (c.view.zoom) c.view.zoom->viaFile = viaFile;
     if (c.view.windowPng && c.view.memoryBmp && *c.view.windowPng == *c.view.memoryBmp)
         return usageError("--window and --memory name the same file");
+    if (c.view.picturePng && c.view.windowPng && *c.view.picturePng == *c.view.windowPng)
+        return usageError("--picture and --window name the same file");
+    if (c.view.picturePng && c.view.memoryBmp && *c.view.picturePng == *c.view.memoryBmp)
+        return usageError("--picture and --memory name the same file");
     return c;
 }
 

@@ -10,6 +10,7 @@
 #include "outputs/run_outputs.h"
 #include "session/pcx_render.h"
 #include "outputs/png_writer.h"
+#include "outputs/rgba_png.h"
 #include "session/render.h"
 #include "session/show_window.h"
 #include "base/shown_name.h"
@@ -75,6 +76,7 @@ int runView(const ViewRequest& request, std::ostream& out, std::ostream& err) {
     RunOutputs outputs;
     outputs.want("--window", request.windowPng);
     outputs.want("--memory", request.memoryBmp);
+    outputs.want("--picture", request.picturePng);
     if (int status = outputs.check(file, request.file, err); status != 0) return status;
 
     if (isTargaInput(request.file, file.bytes)) return runTargaView(request, file.bytes, outputs, out, err);
@@ -85,6 +87,7 @@ int runView(const ViewRequest& request, std::ostream& out, std::ostream& err) {
     RenderOptions options;
     options.depth = request.depth;
     options.lastFrame = request.frame;
+    options.backdrop = request.backdrop;
     ShownWindow shown;
     const DisplayReady ready = request.show ? ShownWindow::showing(request.linesPerSecond) : DisplayReady{};
     RenderOutcome outcome;
@@ -126,6 +129,10 @@ int runView(const ViewRequest& request, std::ostream& out, std::ostream& err) {
         sink.write(bmpFileHeader(picture.memoryImage.size()));
         sink.write(picture.memoryImage);
         return std::string();
+    }, err);
+    outputs.write("--picture", "picture", [&picture](OutputSink& sink) {
+        auto put = [&sink](const std::uint8_t* data, std::size_t size) { sink.write(data, size); };
+        return writeRgbaPng(picture.pictureRgba, picture.width, picture.height, put);
     }, err);
     int status = outputs.failed() ? 1 : 0;
     for (const std::string& damage : picture.damage) sayProblem(err, request.file, damage);

@@ -18,6 +18,8 @@ struct ViewRequest {
     std::size_t frame = 0;
     std::optional<std::string> windowPng;
     std::optional<std::string> memoryBmp;
+    std::optional<std::string> picturePng;  // --picture: the composed frame as RGBA
+    Backdrop backdrop;                      // --background
     std::optional<Packing> packing;  // of a 16-bit Targa file's words
     bool show = false;              // --show: in a window on the desktop
     std::uint32_t linesPerSecond = 0;  // --pace: 0 unpaced

@@ -127,6 +127,7 @@ void ColourSetup::loadPalette256(const std::array<Rgb, 256>& colours, std::uint8
     }
     realised_ = colours;
     realisedFirst_ = preferred;
+    ++realisations_;
     // Entries are placed in the logical palette's order, and the look-up
     // tables find each colour's slot afterwards, so the order is free: the
     // preferred entry goes first.

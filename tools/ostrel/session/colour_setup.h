@@ -58,6 +58,11 @@ public:
     void keepTransparentApart(std::uint8_t index);
 
     int depth() const { return depth_; }
+    // The table loaded last, padded to 256 entries with black.
+    const std::array<Rgb, 256>& loadedTable() const { return loadedTable_; }
+    // How many times a palette was realised at 256 colours: each time, what
+    // every system-palette slot shows may have changed.
+    std::uint32_t paletteRealisations() const { return realisations_; }
 
 private:
     void loadTrueColour(const std::array<Rgb, 256>& colours);
@@ -77,6 +82,7 @@ private:
     std::uint16_t display_;
     HPALETTE palette_ = 0;
     std::array<Rgb, 256> realised_{};  // the colours of palette_
+    std::uint32_t realisations_ = 0;
     std::uint8_t realisedFirst_ = 0;   // and the entry it placed first
     std::array<Rgb, 256> shown_{};
     std::array<std::uint8_t, 256> slot_{};

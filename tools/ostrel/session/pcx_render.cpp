@@ -111,6 +111,19 @@ RenderOutcome renderPcx(int fd, const PcxFile& pcx, const RenderOptions& options
     painter.writeHead();
 
     Picture picture;
+    // The picture at full colour: PCX pixels are all opaque.
+    const ColourTable palette = pcx.trueColour() ? ColourTable{} : pcxColours(pcx);
+    picture.pictureRgba.reserve(std::size_t{4} * pcx.width * pcx.height);
+    for (std::size_t i = 0; i < std::size_t{pcx.width} * pcx.height; ++i) {
+        Rgb c;
+        if (pcx.trueColour()) {
+            const std::uint8_t* p = decoded.pixels.data() + 3 * i;
+            c = {p[0], p[1], p[2]};
+        } else if (decoded.pixels[i] < palette.size()) {
+            c = palette[decoded.pixels[i]];
+        }
+        picture.pictureRgba.insert(picture.pictureRgba.end(), {c.red, c.green, c.blue, 255});
+    }
     if (std::string damage = pcxDataDamage(pcx, decoded.linesDecoded, decoded.codedBytesUsed); !damage.empty())
         picture.damage.push_back(damage);
     outcome.error = painter.takePicture(canvas, picture);

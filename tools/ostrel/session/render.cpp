@@ -1,8 +1,8 @@
 #include "session/render.h"
 
-#include "session/background_fill.h"
 #include "outputs/bmp_writer.h"
 #include "session/colour_setup.h"
+#include "session/composed_window.h"
 #include "session/render_session.h"
 #include "session/shown_lines.h"
 #include "session/zoom_window.h"
@@ -11,6 +11,8 @@
 #include <win16/win16.h>
 
 #include <algorithm>
+#include <array>
+#include <map>
 #include <cstring>
 #include <unistd.h>
 
@@ -51,19 +53,96 @@ Extent shownExtent(const GifFile& gif, const Extent& canvas) {
 
 std::string frameName(std::size_t k) { return "frame " + std::to_string(k); }
 
+std::vector<std::uint8_t> rgbaBytes(const FrameCompositor& compositor) {
+    std::vector<std::uint8_t> out;
+    out.reserve(compositor.pixels().size() * 4);
+    for (const Rgba& p : compositor.pixels()) out.insert(out.end(), {p.red, p.green, p.blue, p.alpha});
+    return out;
+}
+
+// The colour tables of the frames, each distinct table once: frames that
+// share a table share its name, so that the compositor's record of where a
+// pixel came from says whether the table loaded now holds it.
+class FrameTables {
+public:
+    std::uint32_t nameOf(const ColourTable& table) {
+        std::string key(3 * 256, '\0');  // the table padded with black, as loaded
+        for (std::size_t i = 0; i < table.size() && i < 256; ++i) {
+            key[3 * i] = static_cast<char>(table[i].red);
+            key[3 * i + 1] = static_cast<char>(table[i].green);
+            key[3 * i + 2] = static_cast<char>(table[i].blue);
+        }
+        auto [at, added] = names_.emplace(std::move(key), static_cast<std::uint32_t>(colours_.size()));
+        if (added) {
+            FrameColours c;
+            for (int i = 0; i < 256; ++i) {
+                const auto* e = reinterpret_cast<const std::uint8_t*>(at->first.data()) + 3 * i;
+                c[i] = {e[0], e[1], e[2], 255};
+            }
+            colours_.push_back(c);
+        }
+        return at->second;
+    }
+    const FrameColours& colours(std::uint32_t name) const { return colours_[name]; }
+
+private:
+    std::map<std::string, std::uint32_t> names_;
+    std::vector<FrameColours> colours_;
+};
+
+// The rows of a frame that the decode reached, from the number of lines it
+// output: the first `lines` rows in the frame's row order.
+std::vector<std::uint8_t> rowsReached(const GifFrame& f, std::uint32_t lines) {
+    std::vector<std::uint8_t> reached(f.height, 0);
+    if (lines >= f.height) {
+        std::fill(reached.begin(), reached.end(), 1);
+        return reached;
+    }
+    if (!f.interlaced) {
+        std::fill_n(reached.begin(), lines, 1);
+        return reached;
+    }
+    const std::uint32_t start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
+    for (int pass = 0; pass < 4 && lines > 0; ++pass)
+        for (std::uint32_t y = start[pass]; y < f.height && lines > 0; y += step[pass], --lines) reached[y] = 1;
+    return reached;
+}
+
 class Renderer {
 public:
-    Renderer(Session& session, ColourSetup& colours, const Extent& canvas)
-        : s_(session), colours_(colours), canvas_(canvas), painter_(session, colours, canvas) {}
+    Renderer(Session& session, ColourSetup& colours, const Extent& canvas, const Extent& shown,
+             const Backdrop& backdrop)
+        : s_(session), colours_(colours), canvas_(canvas), painter_(session, colours, canvas),
+          compositor_(shown.width, shown.height), window_(painter_, compositor_, backdrop) {}
 
     Canvas& canvas() { return painter_; }
+    const FrameCompositor& compositor() const { return compositor_; }
+    ComposedWindow& window() { return window_; }
 
-    // One frame through the library; adds to `damage` what went wrong.
+    // Loads a table into the library's colour set-up.
+    void load(const ColourTable& table, std::uint32_t lineWidth) {
+        colours_.load(table, static_cast<std::int32_t>(lineWidth));
+        window_.tableLoaded(tables_.nameOf(table));
+    }
+
+    // One frame through the library and onto the canvas; adds to `damage`
+    // what went wrong.
     void decodeFrame(int fd, const GifFile& gif, std::size_t k, Picture& picture) {
         std::vector<std::string>& damage = picture.damage;
         const GifFrame& f = gif.frames[k];
-        if (!isVisible(gif, f)) return;  // no pixels to show
-        colours_.load(frameColours(gif, f), f.width, backgroundIndex(gif));
+        FrameImage image;
+        image.left = f.left;
+        image.top = f.top;
+        image.width = f.width;
+        image.height = f.height;
+        image.disposal = f.disposal;
+        if (!isVisible(gif, f)) {  // no pixels to show, but the last frame's disposal still comes
+            window_.show(compositor_.draw(image));
+            return;
+        }
+        const ColourTable table = frameColours(gif, f);
+        const std::uint32_t realised = colours_.paletteRealisations();
+        load(table, f.width);
 
         HBITMAP lineBitmap = 0;
         HDC lineDC = 0;
@@ -82,15 +161,14 @@ public:
         PASSMEMDIBPTR(s_.dib());
         SETMEMADDRSQZBUFF(GETMEMADDRSQZBUFF());
         SETMEMADDRTGABUFF(GETMEMADDRTGABUFF());
-        if (f.transparentIndex) {
-            colours_.keepTransparentApart(*f.transparentIndex);
-            SETTRANSCOLORIDX(colours_.transparencyMode(), *f.transparentIndex);
-        } else {
-            SETTRANSCOLORIDX(0, 0);
-        }
+        // The frame's own indices go into the memory image: transparency is
+        // the canvas's business, and at 256 colours the slots come after.
+        SETTRANSCOLORIDX(0, 0);
+        if (colours_.depth() == 8) SETHOTSPOTS(0);
 
         if (lseek(fd, static_cast<off_t>(f.dataOffset), SEEK_SET) < 0) {
             damage.push_back("cannot position the file on the data of " + frameName(k));
+            window_.show(compositor_.draw(image));
             return;
         }
         XDISKPARMS(static_cast<std::uint16_t>(fd), 0);
@@ -101,12 +179,7 @@ public:
                                         static_cast<std::int16_t>(f.width),
                                         static_cast<std::int16_t>(f.height), f.interlaced ? 1 : 0);
         const std::uint32_t linesShown = tally.lines();
-
-        // 16-colour lines are drawn at even widths only (the line header's
-        // width is even, and noAlign rounds the width down); the last column
-        // of an odd-width frame is drawn here from the memory image.
-        if (isSixteenColourDepth(colours_.depth()) && (f.width & 1))
-            painter_.repaint(f.left + f.width - 1u, f.top, 1, f.height, f.left);
+        if (colours_.depth() == 8) SETHOTSPOTS(1);
 
         if (used == -1) {
             damage.push_back("decoding of " + frameName(k) + " was stopped by Escape");
@@ -122,6 +195,25 @@ public:
                              std::to_string(f.dataLength) + " bytes");
         }
         noteLinesShown(damage, firstEntry, k, linesShown, f.height);
+
+        // The decoded rows that lie on the canvas, read back from the memory
+        // image (which is wide enough for every visible frame's lines).
+        const CanvasRect onCanvas = compositor_.clip(f.left, f.top, f.width, f.height);
+        indices_.assign(std::size_t{f.width} * onCanvas.height, 0);
+        for (std::uint32_t y = 0; y < onCanvas.height; ++y)
+            std::memcpy(indices_.data() + std::size_t{f.width} * y, painter_.row(f.top + y) + f.left, f.width);
+        const std::vector<std::uint8_t> reached = rowsReached(f, linesShown);
+        image.indices = indices_;
+        image.rowsDecoded = reached;
+        const std::uint32_t name = tables_.nameOf(table);
+        image.colours = &tables_.colours(name);
+        image.tableId = name;
+        image.transparentIndex = f.transparentIndex;
+
+        CanvasRect changed = compositor_.draw(image);
+        // A new palette changes what every slot shows.
+        if (colours_.paletteRealisations() != realised) changed = {0, 0, compositor_.width(), compositor_.height()};
+        window_.show(changed);
     }
 
 private:
@@ -129,6 +221,10 @@ private:
     ColourSetup& colours_;
     Extent canvas_;
     Canvas painter_;
+    FrameCompositor compositor_;
+    ComposedWindow window_;
+    FrameTables tables_;
+    std::vector<std::uint8_t> indices_;
 };
 
 }  // namespace
@@ -205,18 +301,19 @@ RenderOutcome renderGif(int fd, const GifFile& gif, const RenderOptions& options
     if (!session.open(displayBits(options.depth), canvas, display, outcome.error)) return outcome;
 
     ColourSetup colours(options.depth, session.dc(), session.display());
-    Renderer renderer(session, colours, canvas);
+    Renderer renderer(session, colours, canvas, shown, options.backdrop);
 
-    // The screen starts in the background colour, which the global table gives.
-    colours.load(frameColours(gif, GifFrame{}), static_cast<std::int32_t>(canvas.width), backgroundIndex(gif));
-    renderer.canvas().fill(colours.storedValue(backgroundIndex(gif)));
-    paintBackground(session, options.depth, canvas, backgroundIndex(gif));
+    // The canvas starts transparent: the window shows the backdrop.
+    renderer.load(frameColours(gif, gif.frames[0]), canvas.width);
+    renderer.window().show({0, 0, shown.width, shown.height});
 
     if (displayReady) displayReady(session.display());
     Picture picture;
     for (std::size_t k = 0; k <= options.lastFrame && !picture.stoppedByEscape; ++k)
         renderer.decodeFrame(fd, gif, k, picture);
+    renderer.window().finish();
     renderer.canvas().writeHead();
+    picture.pictureRgba = rgbaBytes(renderer.compositor());
 
     outcome.error = renderer.canvas().takePicture(shown, picture);
     if (!outcome.error.empty()) return outcome;

@@ -3,6 +3,7 @@
 // order, and one XDECOMPRESS per frame straight from the open file.
 #pragma once
 
+#include "picture/backdrop.h"
 #include "readers/gif_file.h"
 
 #include <cstdint>
@@ -34,6 +35,7 @@ struct ZoomRequest {
 struct RenderOptions {
     int depth = 24;            // 24, 16, 8, 3, 4 or 5
     std::size_t lastFrame = 0; // frames 0 to lastFrame are decoded in order
+    Backdrop backdrop;         // what the window shows where the picture is transparent
 };
 
 // Called with the stand-in display once it shows the background, before the
@@ -44,6 +46,9 @@ struct Picture {
     std::uint32_t width = 0, height = 0;       // the logical screen
     std::vector<std::uint8_t> windowRgb;       // the window's pixels, top row first
     std::vector<std::uint8_t> memoryImage;     // packed 256-colour bitmap
+    // The picture at full colour with its transparency: RGBA, top row
+    // first; empty where the format has no such picture.
+    std::vector<std::uint8_t> pictureRgba;
     std::vector<std::string> damage;           // frames whose data did not decode whole
     std::vector<std::uint8_t> zoomRgb;         // with a zoom: the zoomed window's pixels
     bool stoppedByEscape = false;              // no frame after the one stopped was decoded

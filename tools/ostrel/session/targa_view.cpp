@@ -15,6 +15,8 @@ int runTargaView(const ViewRequest& request, std::span<const std::uint8_t> bytes
     if (parsed.image && (request.show || request.zoom))
         problem = std::string(request.show ? "--show" : "--zoom") +
                   " is for GIF files, whose lines the library decodes onto the window";
+    else if (parsed.image && request.picturePng)
+        problem = "--picture is for GIF and PCX files";
     else if (parsed.image && request.frame > 0)
         problem = "frame " + std::to_string(request.frame) + " requested, but a Targa file holds one image";
     else if (parsed.image && request.packing && parsed.image->bitsPerPixel != 16)

@@ -1,0 +1,90 @@
+#include "session/composed_window.h"
+
+#include <win16/win16.h>
+
+#include <algorithm>
+
+namespace ostrel {
+
+void ComposedWindow::tableLoaded(std::uint32_t tableId) {
+    loadedId_ = tableId;
+    const ColourSetup& colours = painter_.colours();
+    // At 256 colours memory values are slots of the system palette; else
+    // entries of the table, which the window shows as they are (or dithered).
+    values_ = colours.depth() == 8 ? colours.shownColours() : colours.loadedTable();
+    nearest_.clear();
+}
+
+std::uint8_t ComposedWindow::nearest(const Rgba& c) {
+    const std::uint32_t key = std::uint32_t{c.red} << 16 | std::uint32_t{c.green} << 8 | c.blue;
+    if (auto found = nearest_.find(key); found != nearest_.end()) return found->second;
+    long best = -1;
+    int bestValue = 0;
+    // The first of equally near values, as the slots of the palette are found.
+    for (int v = 0; v < 256 && best != 0; ++v) {
+        const long dr = c.red - values_[v].red, dg = c.green - values_[v].green, db = c.blue - values_[v].blue;
+        const long d = dr * dr + dg * dg + db * db;
+        if (best < 0 || d < best) {
+            best = d;
+            bestValue = v;
+        }
+    }
+    const auto value = static_cast<std::uint8_t>(bestValue);
+    nearest_.emplace(key, value);
+    return value;
+}
+
+std::uint8_t ComposedWindow::memoryValue(std::uint32_t x, std::uint32_t y) {
+    const Rgba& pixel = compositor_.at(x, y);
+    if (pixel.alpha && painter_.colours().depth() != 8 && compositor_.tableAt(x, y) == loadedId_)
+        return compositor_.indexAt(x, y);
+    return nearest(shownPixel(pixel, backdrop_, x, y));
+}
+
+void ComposedWindow::writeMemory(const CanvasRect& rect) {
+    for (std::uint32_t y = rect.top; y < rect.top + rect.height; ++y) {
+        std::uint8_t* row = painter_.row(y);
+        for (std::uint32_t x = rect.left; x < rect.left + rect.width; ++x) row[x] = memoryValue(x, y);
+    }
+}
+
+void ComposedWindow::drawTrueColour(const CanvasRect& rect) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = 40;
+    info.bmiHeader.biWidth = static_cast<std::int32_t>(rect.width);
+    info.bmiHeader.biHeight = 1;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biCompression = BI_RGB;
+    std::vector<std::uint8_t> line((std::size_t{3} * rect.width + 3) & ~std::size_t{3}, 0);
+    for (std::uint32_t y = rect.top; y < rect.top + rect.height; ++y) {
+        for (std::uint32_t i = 0; i < rect.width; ++i) {
+            const std::uint32_t x = rect.left + i;
+            const Rgba c = shownPixel(compositor_.at(x, y), backdrop_, x, y);
+            line[3 * i] = c.blue;
+            line[3 * i + 1] = c.green;
+            line[3 * i + 2] = c.red;
+        }
+        SetDIBitsToDevice(painter_.session().dc(), static_cast<std::int16_t>(rect.left), static_cast<std::int16_t>(y),
+                          static_cast<std::int16_t>(rect.width), 1, 0, 0, 0, 1, line.data(), &info, DIB_RGB_COLORS);
+    }
+}
+
+void ComposedWindow::show(const CanvasRect& rect) {
+    if (rect.empty()) return;
+    const int depth = painter_.colours().depth();
+    if (depth == 24 || depth == 16) {
+        drawTrueColour(rect);
+        return;
+    }
+    writeMemory(rect);
+    // Dither phases count from the canvas's first column, so that the
+    // pattern runs on across frames.
+    painter_.repaint(rect.left, rect.top, rect.width, rect.height, 0);
+}
+
+void ComposedWindow::finish() {
+    writeMemory({0, 0, compositor_.width(), compositor_.height()});
+}
+
+}  // namespace ostrel
