@@ -29,6 +29,7 @@ struct Frame {
     bool interlaced = false;
     bool hasLocalTable = false;
     int transparent = -1;
+    int disposal = 0;                  // of the graphic control extension
     std::vector<Colour> colours;       // the table that applies (local, else global)
     std::vector<std::uint8_t> pixels;  // width x height, rows top first, in image order
 };
@@ -74,7 +75,10 @@ inline std::optional<Gif> decode(const std::filesystem::path& path) {
         f.hasLocalTable = s.ImageDesc.ColorMap != nullptr;
         f.colours = f.hasLocalTable ? tableOf(s.ImageDesc.ColorMap) : out.global;
         GraphicsControlBlock gcb;
-        if (DGifSavedExtensionToGCB(g, i, &gcb) == GIF_OK) f.transparent = gcb.TransparentColor;
+        if (DGifSavedExtensionToGCB(g, i, &gcb) == GIF_OK) {
+            f.transparent = gcb.TransparentColor;
+            f.disposal = gcb.DisposalMode;
+        }
         std::size_t count = static_cast<std::size_t>(f.width) * static_cast<std::size_t>(f.height);
         // DGifSlurp hands interlaced images back in image row order.
         if (s.RasterBits && count) f.pixels.assign(s.RasterBits, s.RasterBits + count);

@@ -12,6 +12,14 @@ void ComposedWindow::tableLoaded(std::uint32_t tableId) {
     // At 256 colours memory values are slots of the system palette; else
     // entries of the table, which the window shows as they are (or dithered).
     values_ = colours.depth() == 8 ? colours.shownColours() : colours.loadedTable();
+    usable_.fill(colours.depth() != 8);
+    if (colours.depth() == 8) {
+        // Only the static slots and those the table's colours hold are the
+        // display's for good; a free slot may still show an old colour, which
+        // the display does not match to.
+        for (int s = 0; s < 256; ++s) usable_[s] = s < 10 || s > 245;
+        for (int i = 0; i < 256; ++i) usable_[colours.storedValue(static_cast<std::uint8_t>(i))] = true;
+    }
     nearest_.clear();
 }
 
@@ -22,6 +30,7 @@ std::uint8_t ComposedWindow::nearest(const Rgba& c) {
     int bestValue = 0;
     // The first of equally near values, as the slots of the palette are found.
     for (int v = 0; v < 256 && best != 0; ++v) {
+        if (!usable_[v]) continue;
         const long dr = c.red - values_[v].red, dg = c.green - values_[v].green, db = c.blue - values_[v].blue;
         const long d = dr * dr + dg * dg + db * db;
         if (best < 0 || d < best) {

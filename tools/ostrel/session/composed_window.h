@@ -59,6 +59,7 @@ private:
     // The colours a memory image value stands for now, and the nearest
     // value found for each colour asked for since they were loaded.
     std::array<Rgb, 256> values_{};
+    std::array<bool, 256> usable_{};
     std::unordered_map<std::uint32_t, std::uint8_t> nearest_;
 };
 

@@ -1,0 +1,326 @@
+// Animated GIFs shown frame by frame as browsers compose them, against a
+// compositor written here from the rules over giflib's decode: the canvas
+// starts transparent, frames are clipped to it, transparent entries leave
+// what lies beneath, disposal 2 clears a frame's rectangle and disposal 3
+// restores what it covered, each frame's colours its own table's. Every
+// frame of every animation of the corpus and of files ImageMagick makes.
+#include <gtest/gtest.h>
+
+#include "ostrel_gif_oracle.h"
+#include "picture/backdrop.h"
+#include "readers/gif_file.h"
+#include "session/render.h"
+#include "support/run_program.h"
+#include "support/shared_files.h"
+
+#include <png.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Pixel {
+    std::uint8_t r = 0, g = 0, b = 0, a = 0;
+    bool operator==(const Pixel&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Pixel& p) {
+    return os << "(" << int(p.r) << ", " << int(p.g) << ", " << int(p.b) << ", " << int(p.a) << ")";
+}
+
+// The screen after frames 0 to `last`, RGBA, rows top first; transparent
+// pixels are (0, 0, 0, 0).
+std::vector<Pixel> composeOracle(const oracle::Gif& gif, std::size_t last) {
+    const int w = gif.screenWidth, h = gif.screenHeight;
+    std::vector<Pixel> canvas(std::size_t(w) * h), before;
+    for (std::size_t k = 0; k <= last && k < gif.frames.size(); ++k) {
+        if (k > 0) {
+            const oracle::Frame& p = gif.frames[k - 1];
+            if (p.disposal == 2) {
+                for (int y = p.top; y < p.top + p.height && y < h; ++y)
+                    for (int x = p.left; x < p.left + p.width && x < w; ++x) canvas[std::size_t(y) * w + x] = {};
+            } else if (p.disposal == 3) {
+                canvas = before;
+            }
+        }
+        const oracle::Frame& f = gif.frames[k];
+        if (f.disposal == 3) before = canvas;
+        for (int y = 0; y < f.height; ++y)
+            for (int x = 0; x < f.width; ++x) {
+                const int sx = f.left + x, sy = f.top + y;
+                if (sx >= w || sy >= h) continue;
+                const int v = f.pixels[std::size_t(y) * f.width + x];
+                if (v == f.transparent) continue;
+                Pixel c{0, 0, 0, 255};
+                if (f.colours.empty()) {
+                    c = {std::uint8_t(v), std::uint8_t(v), std::uint8_t(v), 255};  // no table: greys
+                } else if (std::size_t(v) < f.colours.size()) {
+                    c = {f.colours[v].red, f.colours[v].green, f.colours[v].blue, 255};
+                }
+                canvas[std::size_t(sy) * w + sx] = c;
+            }
+    }
+    return canvas;
+}
+
+Pixel overBackdrop(const Pixel& p, std::uint32_t x, std::uint32_t y, const Pixel& solid, bool checkerboard) {
+    if (p.a) return p;
+    if (!checkerboard) return solid;
+    const std::uint8_t grey = ((x / 8 + y / 8) & 1) ? 0x66 : 0x99;
+    return {grey, grey, grey, 255};
+}
+
+ostrel::RenderOutcome render(const fs::path& path, int depth, std::size_t last, const ostrel::Backdrop& backdrop) {
+    std::vector<std::uint8_t> bytes = oracle::readBytes(path);
+    ostrel::GifParseResult parsed = ostrel::parseGif(bytes);
+    ostrel::RenderOutcome outcome;
+    if (!parsed.file) {
+        outcome.error = parsed.error;
+        return outcome;
+    }
+    const int fd = open(path.c_str(), O_RDONLY);
+    outcome = ostrel::renderGif(fd, *parsed.file, {depth, last, backdrop});
+    close(fd);
+    return outcome;
+}
+
+// Whether giflib reads the file whole and it is an animation the test can
+// follow: a screen, and frames of whole data.
+std::optional<oracle::Gif> animation(const fs::path& path) {
+    auto gif = oracle::decode(path);
+    if (!gif || gif->frames.size() < 2 || gif->screenWidth == 0 || gif->screenHeight == 0) return std::nullopt;
+    for (const oracle::Frame& f : gif->frames)
+        if (f.pixels.size() != std::size_t(f.width) * f.height) return std::nullopt;
+    return gif;
+}
+
+struct Mismatches {
+    std::size_t count = 0;
+    std::string first;
+    void add(std::size_t i, const Pixel& got, const Pixel& want) {
+        if (count++ == 0) {
+            std::ostringstream s;
+            s << "pixel " << i << ": " << got << ", wanted " << want;
+            first = s.str();
+        }
+    }
+};
+
+// Every frame at depths 24 and 16 (the window) and its full-colour picture;
+// at 256 colours each pixel shows the nearest colour the palette holds.
+void checkEveryFrame(const fs::path& path, const oracle::Gif& gif, std::size_t& framesChecked) {
+    const ostrel::Backdrop checkerboard;
+    for (std::size_t k = 0; k < gif.frames.size(); ++k) {
+        const std::vector<Pixel> want = composeOracle(gif, k);
+        std::vector<Pixel> last;
+        for (const oracle::Colour& c : gif.frames[k].colours) last.push_back({c.red, c.green, c.blue, 255});
+        const bool lastColoursFit = last.size() <= 236;
+        for (int depth : {24, 16, 8}) {
+            SCOPED_TRACE(path.filename().string() + " frame " + std::to_string(k) + " depth " + std::to_string(depth));
+            ostrel::RenderOutcome r = render(path, depth, k, checkerboard);
+            ASSERT_TRUE(r.picture) << r.error;
+            const ostrel::Picture& p = *r.picture;
+            if (!p.damage.empty()) {
+                std::cout << "[   INFO   ] " << path.filename() << " frame " << k << ": " << p.damage.front() << "\n";
+                break;
+            }
+            ASSERT_EQ(p.width, std::uint32_t(gif.screenWidth));
+            ASSERT_EQ(p.height, std::uint32_t(gif.screenHeight));
+            ASSERT_EQ(p.windowRgb.size(), want.size() * 3);
+            ASSERT_EQ(p.pictureRgba.size(), want.size() * 4);
+            Mismatches window, picture;
+            for (std::size_t i = 0; i < want.size(); ++i) {
+                const auto x = std::uint32_t(i % p.width), y = std::uint32_t(i / p.width);
+                const Pixel shown = overBackdrop(want[i], x, y, {}, true);
+                const Pixel got{p.windowRgb[3 * i], p.windowRgb[3 * i + 1], p.windowRgb[3 * i + 2], 255};
+                const Pixel full{p.pictureRgba[4 * i], p.pictureRgba[4 * i + 1], p.pictureRgba[4 * i + 2],
+                                 p.pictureRgba[4 * i + 3]};
+                if (full != want[i]) picture.add(i, full, want[i]);
+                bool right = got == shown;
+                if (depth == 16)
+                    right = got.r >> 3 == shown.r >> 3 && got.g >> 2 == shown.g >> 2 && got.b >> 3 == shown.b >> 3;
+                if (depth == 8) {
+                    // The window shows the memory image through its table,
+                    // the system palette, and the last frame's colours are
+                    // in it when they fit beside the static ones.
+                    const std::size_t stride = (p.width + 3) & ~3u;
+                    const std::uint8_t v = p.memoryImage[1064 + stride * (p.height - 1 - y) + x];
+                    const std::uint8_t* e = p.memoryImage.data() + 40 + 4 * v;
+                    right = got == Pixel{e[2], e[1], e[0], 255};
+                    if (lastColoursFit && want[i].a && std::find(last.begin(), last.end(), want[i]) != last.end())
+                        right = right && got == shown;
+                }
+                if (!right) window.add(i, got, shown);
+            }
+            EXPECT_EQ(window.count, 0u) << window.first;
+            EXPECT_EQ(picture.count, 0u) << picture.first;
+            if (depth == 24) ++framesChecked;
+        }
+    }
+}
+
+class Frames : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("ostrel_frames_test_" + std::to_string(getpid()));
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    fs::path dir_;
+};
+
+TEST_F(Frames, CorpusAnimationsComposeAsTheRulesSay) {
+    SKIP_WITHOUT_SHARED("corpus/gif");
+    std::size_t files = 0, frames = 0;
+    for (const auto& entry : fs::directory_iterator(testsupport::sharedDir() / "corpus/gif")) {
+        auto gif = animation(entry.path());
+        if (!gif) continue;
+        ++files;
+        checkEveryFrame(entry.path(), *gif, frames);
+    }
+    std::cout << "[   INFO   ] " << frames << " frames of " << files << " animations\n";
+    // The corpus holds disposal 2 and 3, local tables and transparency.
+    EXPECT_GE(files, 20u);
+}
+
+// ImageMagick's animations: `convert` is run here, and the test skips
+// without it. Each case says which feature its file must hold, so that a
+// change in how ImageMagick writes cannot make the case empty.
+TEST_F(Frames, ImageMagickAnimationsComposeAsTheRulesSay) {
+    if (std::system("convert -version >/dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick's convert is absent";
+    struct Case {
+        std::string name, arguments;
+        int disposal;         // a frame with this disposal must be there (-1: any)
+        bool localTable;      // a frame with a table of its own
+        bool transparency;    // a frame with a transparent entry
+    };
+    const std::vector<Case> cases = {
+        {"previous.gif",
+         "-dispose None -page 40x30+0+0 -size 40x30 xc:white -dispose Previous -size 8x8 -page 40x30+2+2 xc:blue "
+         "-page 40x30+12+8 xc:red -page 40x30+22+14 xc:green -page 40x30+30+20 xc:yellow -loop 0",
+         3, false, false},
+        {"background.gif",
+         "-dispose Background -page 40x30+0+0 -size 40x30 xc:none -size 10x10 -page 40x30+5+5 xc:red "
+         "-page 40x30+20+10 xc:blue -page 40x30+28+18 xc:lime -loop 0",
+         2, false, true},
+        {"tables.gif",
+         "-dispose None -page 48x32+0+0 -size 48x32 gradient:red-blue -page 48x32+8+4 -size 24x20 "
+         "gradient:lime-yellow -page 48x32+20+10 \\( -size 20x16 xc:none -fill magenta -draw \"circle 10,8 10,2\" \\) "
+         "-loop 0",
+         -1, true, true},
+        {"circle.gif", "-size 40x40 xc:none -fill red -draw \"circle 20,20 20,6\" -size 40x40 xc:none -fill blue "
+                       "-draw \"circle 20,20 20,12\" -loop 0",
+         -1, false, true},
+    };
+    std::size_t frames = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = dir_ / c.name;
+        const std::string command = "convert " + c.arguments + " " + file.string();
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        auto gif = animation(file);
+        ASSERT_TRUE(gif) << "not an animation giflib reads";
+        bool disposal = c.disposal < 0, local = !c.localTable, transparent = !c.transparency;
+        for (const oracle::Frame& f : gif->frames) {
+            disposal = disposal || f.disposal == c.disposal;
+            local = local || f.hasLocalTable;
+            transparent = transparent || f.transparent >= 0;
+        }
+        EXPECT_TRUE(disposal && local && transparent) << "the file lacks what the case is about";
+        checkEveryFrame(file, *gif, frames);
+    }
+}
+
+// A red circle on a transparent screen: the window shows the circle on the
+// checkerboard, or on the colour --background names, never a red square;
+// --picture writes the circle with the rest transparent.
+TEST_F(Frames, TransparencyShowsTheBackdropAndThePictureKeepsIt) {
+    if (std::system("convert -version >/dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick's convert is absent";
+    const fs::path file = dir_ / "circle.gif";
+    ASSERT_EQ(std::system(("convert -size 40x40 xc:none -fill red -draw \"circle 20,20 20,6\" " + file.string()).c_str()), 0);
+    auto gif = oracle::decode(file);
+    ASSERT_TRUE(gif && gif->frames.size() == 1);
+    const std::vector<Pixel> want = composeOracle(*gif, 0);
+    ASSERT_FALSE(want[0].a) << "the corner is transparent";
+    ASSERT_TRUE(want[20 * 40 + 20].a);
+
+    struct Backdrop {
+        std::string option;  // empty: the default
+        bool checkerboard;
+        Pixel solid;
+    };
+    for (const Backdrop& b : {Backdrop{"", true, {}}, Backdrop{"10,200,30", false, {10, 200, 30, 255}},
+                              Backdrop{"#FFfe00", false, {255, 254, 0, 255}}}) {
+        SCOPED_TRACE("background " + b.option);
+        std::vector<std::string> args = {OSTREL_PROGRAM, "view", file.string(), "--window", (dir_ / "w.png").string(),
+                                         "--picture", (dir_ / "p.png").string()};
+        if (!b.option.empty()) args.insert(args.end(), {"--background", b.option});
+        testsupport::ProgramRun run = testsupport::runProgram(args, dir_);
+        ASSERT_EQ(run.status, 0) << run.err;
+        png_image window{}, picture{};
+        window.version = picture.version = PNG_IMAGE_VERSION;
+        ASSERT_TRUE(png_image_begin_read_from_file(&window, (dir_ / "w.png").c_str()));
+        ASSERT_TRUE(png_image_begin_read_from_file(&picture, (dir_ / "p.png").c_str()));
+        EXPECT_EQ(picture.format & PNG_FORMAT_FLAG_ALPHA, PNG_FORMAT_FLAG_ALPHA) << "--picture has an alpha channel";
+        window.format = picture.format = PNG_FORMAT_RGBA;
+        std::vector<std::uint8_t> w(PNG_IMAGE_SIZE(window)), p(PNG_IMAGE_SIZE(picture));
+        ASSERT_TRUE(png_image_finish_read(&window, nullptr, w.data(), 0, nullptr));
+        ASSERT_TRUE(png_image_finish_read(&picture, nullptr, p.data(), 0, nullptr));
+        ASSERT_EQ(w.size(), want.size() * 4);
+        ASSERT_EQ(p.size(), want.size() * 4);
+        for (std::size_t i = 0; i < want.size(); ++i) {
+            const auto x = std::uint32_t(i % 40), y = std::uint32_t(i / 40);
+            const Pixel shown = overBackdrop(want[i], x, y, b.solid, b.checkerboard);
+            ASSERT_EQ((Pixel{w[4 * i], w[4 * i + 1], w[4 * i + 2], w[4 * i + 3]}), shown) << "window pixel " << i;
+            const Pixel full{p[4 * i], p[4 * i + 1], p[4 * i + 2], p[4 * i + 3]};
+            ASSERT_EQ(full.a, want[i].a) << "picture pixel " << i;
+            if (want[i].a) {
+                ASSERT_EQ(full, want[i]) << "picture pixel " << i;
+            }
+        }
+    }
+}
+
+TEST(BackdropOption, ColoursAreThreeNumbersOrHex) {
+    struct Case {
+        std::string text;
+        bool good;
+        ostrel::Rgba colour;
+    };
+    const Case cases[] = {
+        {"0,0,0", true, {0, 0, 0, 255}},       {"255,128,7", true, {255, 128, 7, 255}},
+        {"#0a0B0c", true, {10, 11, 12, 255}},  {"#FFFFFF", true, {255, 255, 255, 255}},
+        {"256,0,0", false, {}},                {"1,2", false, {}},
+        {"1,2,3,4", false, {}},                {",1,2", false, {}},
+        {"-1,2,3", false, {}},                 {" 1,2,3", false, {}},
+        {"#12345", false, {}},                 {"#1234567", false, {}},
+        {"#12345G", false, {}},                {"", false, {}},
+        {"0001,2,3", false, {}},               {"red", false, {}},
+    };
+    for (const Case& c : cases) {
+        std::string problem;
+        auto b = ostrel::parseBackdrop(c.text, problem);
+        EXPECT_EQ(b.has_value(), c.good) << c.text;
+        if (!b) {
+            EXPECT_FALSE(problem.empty()) << c.text;
+            continue;
+        }
+        EXPECT_TRUE(b->isSolid());
+        EXPECT_EQ(b->at(3, 90), c.colour) << c.text;
+    }
+    const ostrel::Backdrop checkerboard;
+    EXPECT_EQ(checkerboard.at(0, 0), ostrel::Backdrop::LightSquare);
+    EXPECT_EQ(checkerboard.at(7, 7), ostrel::Backdrop::LightSquare);
+    EXPECT_EQ(checkerboard.at(8, 0), ostrel::Backdrop::DarkSquare);
+    EXPECT_EQ(checkerboard.at(8, 8), ostrel::Backdrop::LightSquare);
+}
+
+}  // namespace
