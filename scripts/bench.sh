@@ -17,7 +17,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/install-deps.sh"
 build="$root/build/bench-release"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DOSTREL_BENCH=ON -DOSTREL_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target decode_bench screen_bench display_bench pcx_bench frames_bench ostrel resize_bench adjust_bench
+cmake --build "$build" -j"$(nproc)" --target decode_bench screen_bench display_bench pcx_bench frames_bench animation_bench ostrel resize_bench adjust_bench
 echo "== GIF decoder =="
 "$build/bin/decode_bench" "$@"
 
@@ -51,6 +51,10 @@ mapfile -t pcx_files < <(/usr/bin/python3 "$root/bench/pcx_pillow.py" make "$bui
 echo
 echo "== viewer stand-in: 100000 frames of 1 x 1 at every depth =="
 "$build/bin/frames_bench"
+
+echo
+echo "== viewer stand-in: the last frame of a 380-frame animation against Pillow's seek =="
+"$build/bin/animation_bench"
 
 echo
 echo "== end to end: ostrel view FILE --window OUT.png against Pillow =="
