@@ -246,7 +246,7 @@ TEST_F(Cli, HelpOfEachSubcommandIsComplete) {
     Outcome view = run({"view", "--help"});
     EXPECT_EQ(view.status, 0);
     for (const char* word : {"--depth", "--window", "--memory", "--frame", "24", "16", " 8 ", " 5 ", " 4 ", " 3 ",
-                             "PNG", "BMP", "Disposal methods are not applied", "6148", "Exit status"})
+                             "PNG", "BMP", "--picture", "--background", "disposal", "checkerboard", "6148", "Exit status"})
         EXPECT_NE(view.out.find(word), std::string::npos) << word;
     Outcome info = run({"info", "--help"});
     EXPECT_EQ(info.status, 0);
