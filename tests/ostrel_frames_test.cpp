@@ -9,6 +9,7 @@
 #include "ostrel_gif_oracle.h"
 #include "picture/backdrop.h"
 #include "readers/gif_file.h"
+#include "session/gif_playback.h"
 #include "session/render.h"
 #include "support/run_program.h"
 #include "support/shared_files.h"
@@ -287,6 +288,43 @@ TEST_F(Frames, TransparencyShowsTheBackdropAndThePictureKeepsIt) {
             }
         }
     }
+}
+
+// Played frame by frame, one session shows after each step what showing
+// that frame on its own shows, and again after a rewind; the delays and the
+// loop count are the file's.
+TEST_F(Frames, PlaybackStepsThroughTheFramesShownOnTheirOwn) {
+    SKIP_WITHOUT_SHARED("corpus/gif");
+    const fs::path path = testsupport::sharedDir() / "corpus/gif/dispose_prev.gif";
+    auto reference = animation(path);
+    ASSERT_TRUE(reference);
+    std::vector<std::uint8_t> bytes = oracle::readBytes(path);
+    ostrel::GifParseResult parsed = ostrel::parseGif(bytes);
+    ASSERT_TRUE(parsed.file);
+    EXPECT_EQ(parsed.file->loopCount, std::optional<std::uint16_t>(0));
+    const int fd = open(path.c_str(), O_RDONLY);
+    for (int depth : {24, 4}) {
+        SCOPED_TRACE("depth " + std::to_string(depth));
+        ostrel::GifPlayback playback(fd, *parsed.file, depth, {}, parsed.file->frames.size() - 1);
+        ASSERT_TRUE(playback.error().empty()) << playback.error();
+        for (int round = 0; round < 2; ++round) {
+            for (std::size_t k = 0; k < parsed.file->frames.size(); ++k) {
+                ASSERT_TRUE(playback.advance());
+                EXPECT_EQ(playback.framesShown(), k + 1);
+                EXPECT_EQ(playback.delayCentiseconds(k), parsed.file->frames[k].delayCentiseconds);
+                ostrel::Picture stepped;
+                ASSERT_EQ(playback.takePicture(stepped), "");
+                ostrel::RenderOutcome alone = render(path, depth, k, {});
+                ASSERT_TRUE(alone.picture);
+                EXPECT_EQ(stepped.pictureRgba, alone.picture->pictureRgba) << "frame " << k;
+                EXPECT_EQ(stepped.windowRgb, alone.picture->windowRgb) << "frame " << k;
+            }
+            EXPECT_FALSE(playback.advance());
+            playback.rewind();
+            EXPECT_EQ(playback.framesShown(), 0u);
+        }
+    }
+    close(fd);
 }
 
 TEST(BackdropOption, ColoursAreThreeNumbersOrHex) {

@@ -10,6 +10,7 @@ constexpr std::uint8_t ExtensionIntroducer = 0x21;
 constexpr std::uint8_t ImageSeparator = 0x2C;
 constexpr std::uint8_t Trailer = 0x3B;
 constexpr std::uint8_t GraphicControlLabel = 0xF9;
+constexpr std::uint8_t ApplicationLabel = 0xFF;
 
 std::string hex(unsigned value) {
     char text[8];
@@ -75,11 +76,24 @@ struct GraphicControl {
     std::uint16_t delay = 0;
 };
 
+// The loop count of a looping application extension, whose first
+// sub-block (11 bytes) names it and whose second is 1, count low, count high.
+std::optional<std::uint16_t> loopCountAt(const Reader& in) {
+    static constexpr std::string_view Netscape = "NETSCAPE2.0", Animexts = "ANIMEXTS1.0";
+    if (!in.has(17) || in.peek(0) != 11 || in.peek(12) < 3 || in.peek(13) != 1) return std::nullopt;
+    std::string name;
+    for (std::size_t i = 1; i <= 11; ++i) name += static_cast<char>(in.peek(i));
+    if (name != Netscape && name != Animexts) return std::nullopt;
+    return static_cast<std::uint16_t>(in.peek(14) | in.peek(15) << 8);
+}
+
 // Reads an extension after its introducer; keeps the graphic control
-// extension's fields, skips the rest. False when the file ends inside it.
-bool readExtension(Reader& in, GraphicControl& control) {
+// extension's fields and the loop count, skips the rest. False when the
+// file ends inside it.
+bool readExtension(Reader& in, GraphicControl& control, std::optional<std::uint16_t>& loopCount) {
     if (!in.has(1)) return false;
     std::uint8_t label = in.byte();
+    if (label == ApplicationLabel && !loopCount) loopCount = loopCountAt(in);
     // The graphic control fields are the first four bytes of its first
     // sub-block; the sub-blocks are then walked like any other extension's.
     if (label == GraphicControlLabel && in.has(5) && in.peek(0) >= 4) {
@@ -153,7 +167,7 @@ GifParseResult parseGif(std::span<const std::uint8_t> bytes) {
             break;
         }
         if (introducer == ExtensionIntroducer) {
-            if (!readExtension(in, control)) {
+            if (!readExtension(in, control, gif.loopCount)) {
                 gif.stoppedEarly = "truncated extension block at offset " + std::to_string(blockStart);
                 break;
             }

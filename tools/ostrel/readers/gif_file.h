@@ -47,6 +47,10 @@ struct GifFile {
     std::optional<ColourTable> globalTable;
     bool globalTableSorted = false;
     std::vector<GifFrame> frames;
+    // How many times to play the animation again after the first time, from
+    // the looping application extension (NETSCAPE2.0 or ANIMEXTS1.0); 0
+    // plays it for ever, none plays it once.
+    std::optional<std::uint16_t> loopCount;
     bool hasTrailer = false;
     bool moreFramesThanRead = false;  // reading stopped at MaxGifFrames
     // Why reading stopped before the trailer, when it did; frames read before

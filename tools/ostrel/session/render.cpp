@@ -2,230 +2,17 @@
 
 #include "outputs/bmp_writer.h"
 #include "session/colour_setup.h"
-#include "session/composed_window.h"
-#include "session/render_session.h"
-#include "session/shown_lines.h"
+#include "session/gif_playback.h"
 #include "session/zoom_window.h"
 
-#include <rastel/rastel.h>
 #include <win16/win16.h>
 
 #include <algorithm>
-#include <array>
-#include <map>
-#include <cstring>
-#include <unistd.h>
 
 namespace ostrel {
 namespace {
 
-bool isEmpty(const GifFrame& f) { return f.width == 0 || f.height == 0; }
-
-bool hasScreen(const GifFile& gif) { return gif.screenWidth > 0 && gif.screenHeight > 0; }
-
-// A frame that starts right of or below the logical screen shows nothing.
-bool isVisible(const GifFile& gif, const GifFrame& f) {
-    if (isEmpty(f)) return false;
-    return !hasScreen(gif) || (f.left < gif.screenWidth && f.top < gif.screenHeight);
-}
-
-// The area of the memory image and the window: the logical screen, widened
-// so that no visible frame's lines run on into the next row (rows below the
-// image are left out by the library, columns are not). Without a screen
-// size, the area the frames cover.
-Extent canvasExtent(const GifFile& gif, std::size_t lastFrame) {
-    Extent e{gif.screenWidth, gif.screenHeight};
-    for (std::size_t k = 0; k <= lastFrame && k < gif.frames.size(); ++k) {
-        const GifFrame& f = gif.frames[k];
-        if (!isVisible(gif, f)) continue;
-        e.width = std::max<std::uint32_t>(e.width, std::uint32_t{f.left} + f.width);
-        if (!hasScreen(gif)) e.height = std::max<std::uint32_t>(e.height, std::uint32_t{f.top} + f.height);
-    }
-    return e;
-}
-
-// What the outputs show: the logical screen, or the frames' area when the
-// screen declares no size.
-Extent shownExtent(const GifFile& gif, const Extent& canvas) {
-    if (hasScreen(gif)) return {gif.screenWidth, gif.screenHeight};
-    return canvas;
-}
-
 std::string frameName(std::size_t k) { return "frame " + std::to_string(k); }
-
-std::vector<std::uint8_t> rgbaBytes(const FrameCompositor& compositor) {
-    std::vector<std::uint8_t> out;
-    out.reserve(compositor.pixels().size() * 4);
-    for (const Rgba& p : compositor.pixels()) out.insert(out.end(), {p.red, p.green, p.blue, p.alpha});
-    return out;
-}
-
-// The colour tables of the frames, each distinct table once: frames that
-// share a table share its name, so that the compositor's record of where a
-// pixel came from says whether the table loaded now holds it.
-class FrameTables {
-public:
-    std::uint32_t nameOf(const ColourTable& table) {
-        std::string key(3 * 256, '\0');  // the table padded with black, as loaded
-        for (std::size_t i = 0; i < table.size() && i < 256; ++i) {
-            key[3 * i] = static_cast<char>(table[i].red);
-            key[3 * i + 1] = static_cast<char>(table[i].green);
-            key[3 * i + 2] = static_cast<char>(table[i].blue);
-        }
-        auto [at, added] = names_.emplace(std::move(key), static_cast<std::uint32_t>(colours_.size()));
-        if (added) {
-            FrameColours c;
-            for (int i = 0; i < 256; ++i) {
-                const auto* e = reinterpret_cast<const std::uint8_t*>(at->first.data()) + 3 * i;
-                c[i] = {e[0], e[1], e[2], 255};
-            }
-            colours_.push_back(c);
-        }
-        return at->second;
-    }
-    const FrameColours& colours(std::uint32_t name) const { return colours_[name]; }
-
-private:
-    std::map<std::string, std::uint32_t> names_;
-    std::vector<FrameColours> colours_;
-};
-
-// The rows of a frame that the decode reached, from the number of lines it
-// output: the first `lines` rows in the frame's row order.
-std::vector<std::uint8_t> rowsReached(const GifFrame& f, std::uint32_t lines) {
-    std::vector<std::uint8_t> reached(f.height, 0);
-    if (lines >= f.height) {
-        std::fill(reached.begin(), reached.end(), 1);
-        return reached;
-    }
-    if (!f.interlaced) {
-        std::fill_n(reached.begin(), lines, 1);
-        return reached;
-    }
-    const std::uint32_t start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
-    for (int pass = 0; pass < 4 && lines > 0; ++pass)
-        for (std::uint32_t y = start[pass]; y < f.height && lines > 0; y += step[pass], --lines) reached[y] = 1;
-    return reached;
-}
-
-class Renderer {
-public:
-    Renderer(Session& session, ColourSetup& colours, const Extent& canvas, const Extent& shown,
-             const Backdrop& backdrop)
-        : s_(session), colours_(colours), canvas_(canvas), painter_(session, colours, canvas),
-          compositor_(shown.width, shown.height), window_(painter_, compositor_, backdrop) {}
-
-    Canvas& canvas() { return painter_; }
-    const FrameCompositor& compositor() const { return compositor_; }
-    ComposedWindow& window() { return window_; }
-
-    // Loads a table into the library's colour set-up.
-    void load(const ColourTable& table, std::uint32_t lineWidth) {
-        colours_.load(table, static_cast<std::int32_t>(lineWidth));
-        window_.tableLoaded(tables_.nameOf(table));
-    }
-
-    // One frame through the library and onto the canvas; adds to `damage`
-    // what went wrong.
-    void decodeFrame(int fd, const GifFile& gif, std::size_t k, Picture& picture) {
-        std::vector<std::string>& damage = picture.damage;
-        const GifFrame& f = gif.frames[k];
-        FrameImage image;
-        image.left = f.left;
-        image.top = f.top;
-        image.width = f.width;
-        image.height = f.height;
-        image.disposal = f.disposal;
-        if (!isVisible(gif, f)) {  // no pixels to show, but the last frame's disposal still comes
-            window_.show(compositor_.draw(image));
-            return;
-        }
-        const ColourTable table = frameColours(gif, f);
-        const std::uint32_t realised = colours_.paletteRealisations();
-        load(table, f.width);
-
-        HBITMAP lineBitmap = 0;
-        HDC lineDC = 0;
-        if (colours_.depth() == 8 && s_.makeLineBitmap(f.width)) {
-            lineBitmap = s_.lineBitmap();
-            lineDC = s_.lineDC();
-        }
-        // noAlign keeps every line's full width in the memory image. At
-        // depth 4 it also draws window lines from the even column at or left
-        // of the frame's; the window origin puts an odd column back.
-        const std::int16_t oddColumn = colours_.depth() == 4 ? static_cast<std::int16_t>(f.left & 1) : 0;
-        XSETWINPARMS(1, lineBitmap, s_.dc(), lineDC, static_cast<std::int16_t>(f.height), oddColumn, 0, 0,
-                     f.width);
-        SETSCREENPARMS(static_cast<std::int16_t>(s_.stride()), static_cast<std::int16_t>(canvas_.height));
-        SETMEMBUFF(3);
-        PASSMEMDIBPTR(s_.dib());
-        SETMEMADDRSQZBUFF(GETMEMADDRSQZBUFF());
-        SETMEMADDRTGABUFF(GETMEMADDRTGABUFF());
-        // The frame's own indices go into the memory image: transparency is
-        // the canvas's business, and at 256 colours the slots come after.
-        SETTRANSCOLORIDX(0, 0);
-        if (colours_.depth() == 8) SETHOTSPOTS(0);
-
-        if (lseek(fd, static_cast<off_t>(f.dataOffset), SEEK_SET) < 0) {
-            damage.push_back("cannot position the file on the data of " + frameName(k));
-            window_.show(compositor_.draw(image));
-            return;
-        }
-        XDISKPARMS(static_cast<std::uint16_t>(fd), 0);
-        const std::size_t firstEntry = damage.size();
-        LineTally tally(s_.display());
-        std::int32_t used = XDECOMPRESS(0, f.minCodeSize, static_cast<std::int16_t>(f.left),
-                                        static_cast<std::int16_t>(f.top),
-                                        static_cast<std::int16_t>(f.width),
-                                        static_cast<std::int16_t>(f.height), f.interlaced ? 1 : 0);
-        const std::uint32_t linesShown = tally.lines();
-        if (colours_.depth() == 8) SETHOTSPOTS(1);
-
-        if (used == -1) {
-            damage.push_back("decoding of " + frameName(k) + " was stopped by Escape");
-            picture.stoppedByEscape = true;
-        } else if (f.minCodeSize < 2 || f.minCodeSize > 8) {
-            damage.push_back(frameName(k) + " has LZW code size " + std::to_string(f.minCodeSize) +
-                             ", which cannot be decoded");
-        } else if (f.dataTruncated) {
-            damage.push_back("image data of " + frameName(k) + " is truncated");
-        } else if (used < 0 || static_cast<std::uint64_t>(used) != f.dataLength) {
-            damage.push_back("image data of " + frameName(k) + " is damaged: the decoder used " +
-                             std::to_string(std::max<std::int32_t>(used, 0)) + " of " +
-                             std::to_string(f.dataLength) + " bytes");
-        }
-        noteLinesShown(damage, firstEntry, k, linesShown, f.height);
-
-        // The decoded rows that lie on the canvas, read back from the memory
-        // image (which is wide enough for every visible frame's lines).
-        const CanvasRect onCanvas = compositor_.clip(f.left, f.top, f.width, f.height);
-        indices_.assign(std::size_t{f.width} * onCanvas.height, 0);
-        for (std::uint32_t y = 0; y < onCanvas.height; ++y)
-            std::memcpy(indices_.data() + std::size_t{f.width} * y, painter_.row(f.top + y) + f.left, f.width);
-        const std::vector<std::uint8_t> reached = rowsReached(f, linesShown);
-        image.indices = indices_;
-        image.rowsDecoded = reached;
-        const std::uint32_t name = tables_.nameOf(table);
-        image.colours = &tables_.colours(name);
-        image.tableId = name;
-        image.transparentIndex = f.transparentIndex;
-
-        CanvasRect changed = compositor_.draw(image);
-        // A new palette changes what every slot shows.
-        if (colours_.paletteRealisations() != realised) changed = {0, 0, compositor_.width(), compositor_.height()};
-        window_.show(changed);
-    }
-
-private:
-    Session& s_;
-    ColourSetup& colours_;
-    Extent canvas_;
-    Canvas painter_;
-    FrameCompositor compositor_;
-    ComposedWindow window_;
-    FrameTables tables_;
-    std::vector<std::uint8_t> indices_;
-};
 
 }  // namespace
 
@@ -267,13 +54,13 @@ std::string checkRenderable(const GifFile& gif, const RenderOptions& options) {
                    std::to_string(MaxLineWidth) + " can be decoded";
         // Rows travel as 16-bit integers, and interlaced rows are placed by
         // the end row.
-        if (isVisible(gif, f) && std::uint32_t{f.top} + f.height > MaxCanvasHeight)
+        if (isVisibleFrame(gif, f) && std::uint32_t{f.top} + f.height > MaxCanvasHeight)
             return frameName(k) + " is too tall: it ends at row " + std::to_string(std::uint32_t{f.top} + f.height) +
                    ", at most " + std::to_string(MaxCanvasHeight) + " can be decoded";
     }
-    Extent canvas = canvasExtent(gif, options.lastFrame);
+    Extent canvas = gifCanvasExtent(gif, options.lastFrame);
     if (std::string problem = canvasLimitProblem(canvas.width, canvas.height); !problem.empty()) return problem;
-    Extent shown = shownExtent(gif, canvas);
+    Extent shown = gifShownExtent(gif, canvas);
     if (shown.width == 0 || shown.height == 0)
         return "nothing to show: the logical screen is " + std::to_string(gif.screenWidth) + " x " +
                std::to_string(gif.screenHeight) + " and the frames hold no pixels";
@@ -286,39 +73,22 @@ RenderOutcome renderGif(int fd, const GifFile& gif, const RenderOptions& options
     outcome.error = checkRenderable(gif, options);
     if (!outcome.error.empty()) return outcome;
 
-    Extent canvas = canvasExtent(gif, options.lastFrame);
-    Extent shown = shownExtent(gif, canvas);
-    // The canvas holds at least the shown area; an empty screen side leaves
-    // it as large as the frames.
-    canvas.width = std::max(canvas.width, shown.width);
-    canvas.height = std::max(canvas.height, shown.height);
-
     Win16ResetKeyboard();  // only an Escape press during the decode stops it
-    Session session;
     // A zoomed window goes on the same display, over the first.
-    Extent display = canvas;
-    if (zoom) display = {std::max(canvas.width, zoom->width), std::max(canvas.height, zoom->height)};
-    if (!session.open(displayBits(options.depth), canvas, display, outcome.error)) return outcome;
-
-    ColourSetup colours(options.depth, session.dc(), session.display());
-    Renderer renderer(session, colours, canvas, shown, options.backdrop);
-
-    // The canvas starts transparent: the window shows the backdrop.
-    renderer.load(frameColours(gif, gif.frames[0]), canvas.width);
-    renderer.window().show({0, 0, shown.width, shown.height});
-
-    if (displayReady) displayReady(session.display());
+    const Extent display = zoom ? Extent{zoom->width, zoom->height} : Extent{};
+    GifPlayback playback(fd, gif, options.depth, options.backdrop, options.lastFrame, display);
+    if (!playback.error().empty()) {
+        outcome.error = playback.error();
+        return outcome;
+    }
+    if (displayReady) displayReady(playback.session().display());
+    while (playback.advance()) {
+    }
     Picture picture;
-    for (std::size_t k = 0; k <= options.lastFrame && !picture.stoppedByEscape; ++k)
-        renderer.decodeFrame(fd, gif, k, picture);
-    renderer.window().finish();
-    renderer.canvas().writeHead();
-    picture.pictureRgba = rgbaBytes(renderer.compositor());
-
-    outcome.error = renderer.canvas().takePicture(shown, picture);
+    outcome.error = playback.takePicture(picture);
     if (!outcome.error.empty()) return outcome;
     if (zoom) {
-        outcome.error = zoomWindow(session, options.depth, shown, *zoom, picture.zoomRgb);
+        outcome.error = zoomWindow(playback.session(), options.depth, playback.shown(), *zoom, picture.zoomRgb);
         if (!outcome.error.empty()) return outcome;
     }
     outcome.picture = std::move(picture);
