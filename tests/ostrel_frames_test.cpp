@@ -290,6 +290,42 @@ TEST_F(Frames, TransparencyShowsTheBackdropAndThePictureKeepsIt) {
     }
 }
 
+std::vector<std::uint8_t> readRgba(const fs::path& path) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return {};
+    return pixels;
+}
+
+// adjust and resize take the frame view shows, composed over the same
+// background.
+TEST_F(Frames, AdjustAndResizeTakeTheComposedFrame) {
+    SKIP_WITHOUT_SHARED("corpus/gif");
+    const std::string file = (testsupport::sharedDir() / "corpus/gif/dispose_prev.gif").string();
+    for (const std::vector<std::string>& background : {std::vector<std::string>{}, {"--background", "#204060"}}) {
+        std::vector<std::string> view = {OSTREL_PROGRAM, "view", file, "--frame", "4", "--window", (dir_ / "v.png").string()};
+        std::vector<std::string> adjust = {OSTREL_PROGRAM, "adjust", file, "--frame", "4", "--window", (dir_ / "a.png").string()};
+        std::vector<std::string> resize = {OSTREL_PROGRAM, "resize", file, "--frame", "4", "--width", "100", "--height",
+                                           "100", "--window", (dir_ / "r.png").string()};
+        for (auto* args : {&view, &adjust, &resize}) {
+            args->insert(args->end(), background.begin(), background.end());
+            testsupport::ProgramRun run = testsupport::runProgram(*args, dir_);
+            ASSERT_EQ(run.status, 0) << (*args)[1] << ": " << run.err;
+        }
+        const std::vector<std::uint8_t> shown = readRgba(dir_ / "v.png");
+        ASSERT_EQ(shown.size(), 100u * 100 * 4);
+        EXPECT_EQ(readRgba(dir_ / "a.png"), shown);
+        EXPECT_EQ(readRgba(dir_ / "r.png"), shown);  // resized to its own size
+    }
+    testsupport::ProgramRun beyond =
+        testsupport::runProgram({OSTREL_PROGRAM, "adjust", file, "--frame", "5"}, dir_);
+    EXPECT_EQ(beyond.status, 1);
+    EXPECT_NE(beyond.err.find("frame 5 requested, but the file has 5 frames"), std::string::npos) << beyond.err;
+}
+
 // Played frame by frame, one session shows after each step what showing
 // that frame on its own shows, and again after a rewind; the delays and the
 // loop count are the file's.

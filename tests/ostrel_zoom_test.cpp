@@ -120,11 +120,13 @@ TEST(OstrelResize, BothBitmapsAgreeWithNearestNeighbour) {
             // The colour table goes with the pixels.
             EXPECT_TRUE(std::equal(plain->memoryImage.begin() + 40, plain->memoryImage.begin() + 1064,
                                    out.memoryImage.begin() + 40));
-            auto colourOf = [&](std::uint8_t v) {
-                const std::uint8_t* e = plain->memoryImage.data() + 40 + 4 * v;
-                return oracle::Colour{e[2], e[1], e[0]};
+            // The true-colour copy is the composed picture at full colour,
+            // which the memory image's table holds only in part.
+            ASSERT_EQ(plain->composedRgb.size(), std::size_t{3} * w * h);
+            auto sourceColour = [&](std::uint32_t x, std::uint32_t y) {
+                const std::uint8_t* p = plain->composedRgb.data() + 3 * (std::size_t{y} * w + x);
+                return oracle::Colour{p[0], p[1], p[2]};
             };
-            auto sourceColour = [&](std::uint32_t x, std::uint32_t y) { return colourOf(index(plain->memoryImage, w, h)(x, y)); };
             auto trueColour = [&](std::uint32_t x, std::uint32_t y) {
                 const std::uint8_t* p = out.trueColourRgb.data() + 3 * (std::size_t{y} * width + x);
                 return oracle::Colour{p[0], p[1], p[2]};

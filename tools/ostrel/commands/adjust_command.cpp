@@ -65,11 +65,14 @@ void apply(const RowOperation& op, const TrueColourBitmap& bitmap) {
 }
 
 // The picture of a GIF file as `ostrel view` shows it at depth 24.
-std::string loadGif(const InputFile& file, TrueColourBitmap& bitmap, std::vector<std::string>& damage) {
+std::string loadGif(const InputFile& file, const AdjustRequest& request, TrueColourBitmap& bitmap,
+                    std::vector<std::string>& damage) {
     GifParseResult parsed = parseGif(file.bytes);
     if (!parsed.file) return parsed.error;
     RenderOptions options;
     options.depth = 24;
+    options.lastFrame = request.frame;
+    options.backdrop = request.backdrop;
     RenderOutcome outcome = renderGif(file.fd, *parsed.file, options);
     if (!outcome.picture) return outcome.error;
     damage = outcome.picture->damage;
@@ -92,6 +95,8 @@ int runAdjust(const AdjustRequest& request, std::ostream& out, std::ostream& err
         TargaParseResult parsed = parseTarga(file.bytes);
         if (!parsed.image) {
             problem = parsed.error;
+        } else if (request.frame > 0) {
+            problem = "frame " + std::to_string(request.frame) + " requested, but a Targa file holds one image";
         } else if (request.packing && parsed.image->bitsPerPixel != 16) {
             problem = "--packing is for 16-bit Targa files; this one has " +
                       std::to_string(parsed.image->bitsPerPixel) + " bits a pixel";
@@ -102,7 +107,7 @@ int runAdjust(const AdjustRequest& request, std::ostream& out, std::ostream& err
     } else if (request.packing) {
         problem = "--packing is for 16-bit Targa files; this is not a Targa file";
     } else {
-        problem = loadGif(file, bitmap, damage);
+        problem = loadGif(file, request, bitmap, damage);
     }
     if (problem.empty()) problem = checkWidth(request.operations, bitmap.width());
     if (!problem.empty()) {

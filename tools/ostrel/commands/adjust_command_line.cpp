@@ -74,6 +74,10 @@ std::string parseAdjustArguments(const std::vector<std::string>& args, AdjustReq
             op.kind = arg == "--grey" ? RowOperation::Kind::Grey : RowOperation::Kind::Mosaic;
             request.operations.push_back(op);
             continue;
+        } else if (frameOption(args, i, request.frame, problem) ||
+                   backgroundOption(args, i, request.backdrop, problem)) {
+            if (!problem.empty()) return problem;
+            continue;
         } else if (optionValue(args, i, "--packing", value, missing)) {
             if (missing) return "--packing needs a value";
             request.packing = packingNamed(value);
@@ -161,6 +165,7 @@ std::string parseFadeArguments(const std::vector<std::string>& args, FadeRequest
 std::string adjustUsageLines() {
     return "       ostrel adjust FILE [--brightness P[:MASK]] [--contrast P[:MASK]] [--grey] [--mosaic]\n"
            "                     [--packing 565|655|664] [--window OUT.png] [--bmp OUT.bmp]\n"
+           "                     [--frame N] [--background C]\n"
            "       ostrel hsv R G B\n"
            "       ostrel fade FILE --factor F [--start S] [--window OUT.png]\n";
 }
@@ -168,6 +173,7 @@ std::string adjustUsageLines() {
 std::string adjustHelp() {
     return "usage: ostrel adjust FILE [--brightness P[:MASK]] [--contrast P[:MASK]] [--grey] [--mosaic]\n"
            "                     [--packing 565|655|664] [--window OUT.png] [--bmp OUT.bmp]\n"
+           "                     [--frame N] [--background C]\n"
            "\n"
            "Changes a picture the way the viewer does: the image of a GIF file (its first\n"
            "frame on the logical screen, as `ostrel view` shows it at depth 24) or of a\n"
@@ -194,6 +200,9 @@ std::string adjustHelp() {
            "                         5-5-5; the rows are repacked to 5-5-5 by the library\n"
            "  --window OUT.png       write the window's pixels as a PNG file\n"
            "  --bmp OUT.bmp          write the changed 24-bit bitmap as a BMP file\n"
+           "  --frame N              change frame N of a GIF animation, composed as view shows it\n"
+           "  --background C         the colour behind a GIF's transparent pixels, R,G,B or\n"
+           "                         #RRGGBB (by default a checkerboard of greys, as view shows)\n"
            "  --help                 show this help\n"
            "  --                     what follows is FILE, even when it starts with '-'\n"
            "\n"

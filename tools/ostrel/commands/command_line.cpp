@@ -104,6 +104,44 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> parseSize(const std::stri
     return std::pair{static_cast<std::uint32_t>(*w), static_cast<std::uint32_t>(*h)};
 }
 
+bool frameOption(const std::vector<std::string>& args, std::size_t& i, std::size_t& frame, std::string& problem) {
+    std::string value;
+    bool missing = false;
+    if (!optionValue(args, i, "--frame", value, missing)) return false;
+    problem.clear();
+    if (missing) {
+        problem = "--frame needs a value";
+        return true;
+    }
+    std::string why;
+    auto number = parseWholeNumber(value, 0, MaxFrameArgument, why);
+    if (!number) {
+        problem = "bad frame number " + quoted(value) + " (a whole number, 0 for the first)";
+        return true;
+    }
+    frame = static_cast<std::size_t>(*number);
+    return true;
+}
+
+bool backgroundOption(const std::vector<std::string>& args, std::size_t& i, Backdrop& backdrop, std::string& problem) {
+    std::string value;
+    bool missing = false;
+    if (!optionValue(args, i, "--background", value, missing)) return false;
+    problem.clear();
+    if (missing) {
+        problem = "--background needs a colour (R,G,B or #RRGGBB)";
+        return true;
+    }
+    std::string why;
+    auto parsed = parseBackdrop(value, why);
+    if (!parsed) {
+        problem = "bad background colour " + quoted(value) + ": " + why;
+        return true;
+    }
+    backdrop = *parsed;
+    return true;
+}
+
 namespace {
 
 Command parseView(const std::vector<std::string>& args) {
@@ -127,11 +165,8 @@ Command parseView(const std::vector<std::string>& args) {
         } else if (depthOption(args, i, c.view.depth, problem)) {
             if (!problem.empty()) return usageError(problem);
             continue;
-        } else if (optionValue(args, i, "--frame", value, missing)) {
-            if (missing) return usageError("--frame needs a value");
-            auto frame = parseWholeNumber(value, 0, MaxFrameArgument, problem);
-            if (!frame) return usageError("bad frame number " + quoted(value) + " (a whole number, 0 for the first)");
-            c.view.frame = static_cast<std::size_t>(*frame);
+        } else if (frameOption(args, i, c.view.frame, problem)) {
+            if (!problem.empty()) return usageError(problem);
             continue;
         } else if (outputOption(args, i, "--window", c.view.windowPng, problem)) {
             if (!problem.empty()) return usageError(problem);
@@ -142,11 +177,8 @@ Command parseView(const std::vector<std::string>& args) {
         } else if (outputOption(args, i, "--picture", c.view.picturePng, problem)) {
             if (!problem.empty()) return usageError(problem);
             continue;
-        } else if (optionValue(args, i, "--background", value, missing)) {
-            if (missing) return usageError("--background needs a colour (R,G,B or #RRGGBB)");
-            auto backdrop = parseBackdrop(value, problem);
-            if (!backdrop) return usageError("bad background colour " + quoted(value) + ": " + problem);
-            c.view.backdrop = *backdrop;
+        } else if (backgroundOption(args, i, c.view.backdrop, problem)) {
+            if (!problem.empty()) return usageError(problem);
             continue;
         } else if (optionValue(args, i, "--packing", value, missing)) {
             if (missing) return usageError("--packing needs a value");
@@ -244,6 +276,10 @@ Command parseResize(const std::vector<std::string>& args) {
         } else if (depthOption(args, i, c.resize.depth, problem)) {
             if (!problem.empty()) return usageError(problem);
             continue;
+        } else if (frameOption(args, i, c.resize.frame, problem) ||
+                   backgroundOption(args, i, c.resize.backdrop, problem)) {
+            if (!problem.empty()) return usageError(problem);
+            continue;
         } else if (outputOption(args, i, "--window", c.resize.windowPng, problem)) {
             if (!problem.empty()) return usageError(problem);
             continue;
@@ -302,6 +338,7 @@ std::string usageText() {
            "                   [--show [--pace N]] [--zoom WxH [--via-file]] [--packing 565|655|664]\n"
            "       ostrel info FILE\n"
            "       ostrel resize FILE --width W --height H [--memory OUT.bmp] [--window OUT.png] [--depth D]\n"
+           "                     [--frame N] [--background C]\n"
            "       (-- before FILE when its name starts with '-')\n") +
            adjustUsageLines() +
            "       ostrel COMMAND --help\n"
@@ -407,9 +444,10 @@ std::string infoHelp() {
 
 std::string resizeHelp() {
     return "usage: ostrel resize FILE --width W --height H [--memory OUT.bmp] [--window OUT.png]\n"
-           "                     [--depth D]\n"
+           "                     [--depth D] [--frame N] [--background C]\n"
            "\n"
-           "Decodes the first image of a GIF file as `ostrel view` does, then resizes it the\n"
+           "Decodes a GIF file as `ostrel view` does (frame 0, or frame N composed), then\n"
+           "resizes it the\n"
            "way the viewer resizes pictures in memory: the library resamples one row a call,\n"
            "nearest neighbour, each destination row taking the source row the row map gives\n"
            "it, once on the memory image (8 bits a pixel) and once on a true-colour copy of\n"
@@ -421,6 +459,9 @@ std::string resizeHelp() {
            "  --memory OUT.bmp  write the resized memory image as a BMP file (8 bits a pixel)\n"
            "  --window OUT.png  write the resized true-colour copy as a PNG file\n"
            "  --depth D         the display colour mode of the decode (as for view; default 24)\n"
+           "  --frame N         resize frame N of an animation, composed as view shows it\n"
+           "  --background C    the colour behind transparent pixels, R,G,B or #RRGGBB (as for\n"
+           "                    view; by default a checkerboard of greys)\n"
            "  --help            show this help\n"
            "  --                what follows is FILE, even when it starts with '-'\n"
            "\n"

@@ -52,6 +52,12 @@ bool outputOption(const std::vector<std::string>& args, std::size_t& i, const st
 // the line output has goes to `depth`, and `problem` says what was wrong.
 bool depthOption(const std::vector<std::string>& args, std::size_t& i, int& depth, std::string& problem);
 
+// optionValue for --frame and --background: false when args[i] is not the
+// option; else the value goes to `frame` or `backdrop`, and `problem` says
+// what was wrong.
+bool frameOption(const std::vector<std::string>& args, std::size_t& i, std::size_t& frame, std::string& problem);
+bool backgroundOption(const std::vector<std::string>& args, std::size_t& i, Backdrop& backdrop, std::string& problem);
+
 std::string usageText();
 std::string viewHelp();
 std::string infoHelp();

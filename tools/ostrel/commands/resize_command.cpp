@@ -27,6 +27,8 @@ int runResize(const ResizeRequest& request, std::ostream& out, std::ostream& err
     }
     RenderOptions options;
     options.depth = request.depth;
+    options.lastFrame = request.frame;
+    options.backdrop = request.backdrop;
     RenderOutcome outcome = renderGif(input.fd, *parsed.file, options);
     if (!outcome.picture) {
         sayProblem(err, request.file, outcome.error);

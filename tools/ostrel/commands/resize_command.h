@@ -3,6 +3,9 @@
 // true-colour copy).
 #pragma once
 
+#include "picture/backdrop.h"
+
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <ostream>
@@ -14,6 +17,8 @@ struct ResizeRequest {
     std::string file;
     int depth = 24;                      // the display colour mode of the decode
     std::uint32_t width = 0, height = 0;  // the new size
+    std::size_t frame = 0;                // of an animation, composed
+    Backdrop backdrop;                    // behind transparent pixels
     std::optional<std::string> memoryBmp;  // the resized memory image
     std::optional<std::string> windowPng;  // the resized true-colour copy
 };

@@ -116,12 +116,23 @@ public:
     Renderer(Session& session, ColourSetup& colours, const Extent& canvas, const Extent& shown,
              const Backdrop& backdrop)
         : s_(session), colours_(colours), canvas_(canvas), painter_(session, colours, canvas),
-          compositor_(shown.width, shown.height), window_(painter_, compositor_, backdrop) {}
+          compositor_(shown.width, shown.height), window_(painter_, compositor_, backdrop), backdrop_(backdrop) {}
 
     Canvas& canvas() { return painter_; }
     const FrameCompositor& compositor() const { return compositor_; }
     ComposedWindow& window() { return window_; }
     void reset() { compositor_.reset(); }
+    // The canvas over the backdrop.
+    std::vector<std::uint8_t> shownRgb() const {
+        std::vector<std::uint8_t> out;
+        out.reserve(compositor_.pixels().size() * 3);
+        for (std::uint32_t y = 0; y < compositor_.height(); ++y)
+            for (std::uint32_t x = 0; x < compositor_.width(); ++x) {
+                const Rgba c = shownPixel(compositor_.at(x, y), backdrop_, x, y);
+                out.insert(out.end(), {c.red, c.green, c.blue});
+            }
+        return out;
+    }
 
     // Loads a table into the library's colour set-up.
     void load(const ColourTable& table, std::uint32_t lineWidth) {
@@ -227,6 +238,7 @@ private:
     Canvas painter_;
     FrameCompositor compositor_;
     ComposedWindow window_;
+    Backdrop backdrop_;
     FrameTables tables_;
     std::vector<std::uint8_t> indices_;
 };
@@ -283,6 +295,7 @@ std::string GifPlayback::takePicture(Picture& picture) {
     renderer_->window().finish();
     renderer_->canvas().writeHead();
     picture.pictureRgba = rgbaBytes(renderer_->compositor());
+    picture.composedRgb = renderer_->shownRgb();
     picture.damage = state_.damage;
     picture.stoppedByEscape = state_.stoppedByEscape;
     return renderer_->canvas().takePicture(shown_, picture);

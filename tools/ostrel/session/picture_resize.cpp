@@ -98,11 +98,15 @@ std::string resizePicture(const Picture& picture, std::uint32_t width, std::uint
     GlobalBlock dest24(TrueColourHeadBytes + trueColourStride(width) * height);
     if (!source24.host()) return outOfMemory("a true-colour copy", w, h);
     if (!dest24.host()) return outOfMemory("a true-colour copy", width, height);
+    // The composed picture at full colour where there is one (a GIF's frame
+    // may hold colours of several tables), else the memory image's colours.
+    const bool composed = picture.composedRgb.size() == std::size_t{3} * w * h;
     for (std::uint32_t r = 0; r < h; ++r) {
         const std::uint8_t* from = picture.memoryImage.data() + PackedDibHeadBytes + std::size_t{dibStride(w)} * r;
+        const std::uint8_t* rgb = composed ? picture.composedRgb.data() + std::size_t{3} * w * (h - 1 - r) : nullptr;
         std::uint8_t* to = source24.host() + TrueColourHeadBytes + std::size_t{trueColourStride(w)} * r;
         for (std::uint32_t x = 0; x < w; ++x) {
-            const Rgb& c = colours[from[x]];
+            const Rgb c = composed ? Rgb{rgb[3 * x], rgb[3 * x + 1], rgb[3 * x + 2]} : colours[from[x]];
             to[3 * x] = c.blue;
             to[3 * x + 1] = c.green;
             to[3 * x + 2] = c.red;

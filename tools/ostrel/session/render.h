@@ -49,6 +49,9 @@ struct Picture {
     // The picture at full colour with its transparency: RGBA, top row
     // first; empty where the format has no such picture.
     std::vector<std::uint8_t> pictureRgba;
+    // The same over the window's background, RGB: what the window shows at
+    // depth 24, whatever the depth. Empty where the format has no such picture.
+    std::vector<std::uint8_t> composedRgb;
     std::vector<std::string> damage;           // frames whose data did not decode whole
     std::vector<std::uint8_t> zoomRgb;         // with a zoom: the zoomed window's pixels
     bool stoppedByEscape = false;              // no frame after the one stopped was decoded
