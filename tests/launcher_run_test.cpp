@@ -9,6 +9,10 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -161,6 +165,104 @@ TEST(LauncherProgram, DisplayAndSnapshotComeFromTheEnvironment) {
         EXPECT_EQ(rgb[0], 0);  // the desktop's teal
         EXPECT_NEAR(rgb[1], 128, 4);  // 5-6-5 gives 130
     }
+}
+
+// The launcher, copied beside a silent fake viewer, so that the snapshot's
+// messages are all it says.
+std::string quietLauncher(const ScratchFolder& folder) {
+    std::filesystem::create_directories(folder / "bin");
+    folder.write("bin/ostrel", "#!/bin/sh\n", true);
+    const std::string copy = folder / "bin/osl";
+    std::filesystem::copy_file(OSL_PROGRAM, copy);
+    return copy;
+}
+
+bool isPng(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    char head[8] = {};
+    in.read(head, sizeof head);
+    return std::string(head, sizeof head) == "\x89PNG\r\n\x1A\n";
+}
+
+// The snapshot goes out through the safe writer: through links, straight
+// into devices and FIFOs, never through a planted name, and every failure is
+// one line on standard error; the launcher ends with 0 all the same.
+TEST(LauncherProgram, TheSnapshotIsWrittenSafelyAndItsFailuresSaid) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        std::function<void(const ScratchFolder&)> make;
+        const char* problem;  // the end of the one line on stderr; empty: none
+        std::function<void(const ScratchFolder&)> check;
+    };
+    const Case cases[] = {
+        {"a new file", [](const ScratchFolder&) {}, "",
+         [](const ScratchFolder& f) { EXPECT_TRUE(isPng(f / "snap.png")); }},
+        {"a link to a file, written through",
+         [](const ScratchFolder& f) {
+             f.write("real.png", "old", false);
+             fs::create_symlink("real.png", f / "snap.png");
+         },
+         "",
+         [](const ScratchFolder& f) {
+             EXPECT_TRUE(fs::is_symlink(f / "snap.png"));
+             EXPECT_TRUE(isPng(f / "real.png"));
+         }},
+        {"a link planted where a fixed temporary name would be",
+         [](const ScratchFolder& f) {
+             f.write("victim.txt", "precious", false);
+             fs::create_symlink("victim.txt", f / "snap.png.part");
+         },
+         "",
+         [](const ScratchFolder& f) {
+             std::ifstream in(f / "victim.txt");
+             EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "precious");
+             EXPECT_TRUE(isPng(f / "snap.png"));
+         }},
+        {"a device, written into and kept",
+         [](const ScratchFolder& f) { fs::create_symlink("/dev/full", f / "snap.png"); },
+         ": No space left on device",
+         [](const ScratchFolder& f) {
+             EXPECT_TRUE(fs::is_symlink(f / "snap.png"));
+             EXPECT_TRUE(fs::is_character_file("/dev/full"));
+         }},
+        {"a missing folder", [](const ScratchFolder& f) { fs::create_directories(f / "gone"), fs::remove(f / "gone"); },
+         ": No such file or directory", [](const ScratchFolder& f) { EXPECT_FALSE(fs::exists(f / "gone")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder;
+        const std::string launcher = quietLauncher(folder);
+        c.make(folder);
+        const std::string snap = std::string(c.name) == "a missing folder" ? folder / "gone/snap.png" : folder / "snap.png";
+        const Outcome o = runProgram(launcher, {"WIN16_SNAPSHOT=" + snap, "WIN16_DISPLAY=64x48x8"}, 10);
+        EXPECT_TRUE(o.ended);
+        EXPECT_EQ(o.code, 0);
+        if (*c.problem == '\0')
+            EXPECT_EQ(o.err, "");
+        else
+            EXPECT_EQ(o.err, "win16: cannot write the snapshot WIN16_SNAPSHOT=" + snap + c.problem + "\n");
+        c.check(folder);
+    }
+}
+
+// Copies of the launcher that share a snapshot name each write it whole.
+TEST(LauncherProgram, LaunchersSharingASnapshotNameAllWriteIt) {
+    ScratchFolder folder;
+    const std::string launcher = quietLauncher(folder), snap = folder / "shared.png";
+    std::vector<Outcome> outcomes(24);
+    std::vector<std::thread> runs;
+    for (Outcome& o : outcomes)
+        runs.emplace_back([&] { o = runProgram(launcher, {"WIN16_SNAPSHOT=" + snap, "WIN16_DISPLAY=320x240x8"}, 60); });
+    for (std::thread& t : runs) t.join();
+    for (const Outcome& o : outcomes) {
+        EXPECT_EQ(o.code, 0);
+        EXPECT_EQ(o.err, "");
+    }
+    EXPECT_TRUE(isPng(snap));
+    std::size_t names = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder.path())) ++names;
+    EXPECT_EQ(names, 2u);  // bin and the snapshot: no temporary file left
 }
 
 }  // namespace
