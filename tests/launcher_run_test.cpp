@@ -86,10 +86,20 @@ Outcome runProgram(const std::string& program, const std::vector<std::string>& c
     return o;
 }
 
+// The launcher, copied beside a fake viewer (silent unless told), so that
+// the viewer it starts is that one, whatever lies in the current folder.
+std::string launcherBeside(const ScratchFolder& folder, const std::string& viewer = "#!/bin/sh\n") {
+    std::filesystem::create_directories(folder / "bin");
+    folder.write("bin/ostrel", viewer, true);
+    const std::string copy = folder / "bin/osl";
+    std::filesystem::copy_file(OSL_PROGRAM, copy);
+    return copy;
+}
+
 TEST(LauncherProgram, EndsWithinThreeAndAHalfSecondsHavingStartedTheViewer) {
     ScratchFolder folder;
-    folder.write("ostrel", "#!/bin/sh\necho viewer started \"$@\"\n", true);
-    const Outcome o = runProgram(OSL_PROGRAM, {"WIN16_DISPLAY", "WIN16_SNAPSHOT"}, 3.5);
+    const std::string launcher = launcherBeside(folder, "#!/bin/sh\necho viewer started \"$@\"\n");
+    const Outcome o = runProgram(launcher, {"WIN16_DISPLAY", "WIN16_SNAPSHOT"}, 3.5);
     EXPECT_TRUE(o.ended) << "still running after " << o.seconds << " s";
     EXPECT_EQ(o.code, 0);
     EXPECT_EQ(o.out, "viewer started\n");
@@ -105,6 +115,28 @@ TEST(LauncherProgram, FindsTheViewerBesideItselfByTheExeRule) {
     EXPECT_TRUE(o.ended);
     EXPECT_EQ(o.code, 0);
     EXPECT_NE(o.err.find("usage: ostrel"), std::string::npos) << o.err;
+}
+
+// A viewer lying in the folder one stands in is not started unless PATH
+// names that folder.
+TEST(LauncherProgram, AViewerInTheCurrentFolderIsStartedOnlyWherePathNamesIt) {
+    struct Case {
+        const char* path;
+        bool started;
+    };
+    const Case cases[] = {{"/nonexistent", false}, {"/nonexistent:.", true}, {"/nonexistent:", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        ScratchFolder folder;
+        folder.write("ostrel", "#!/bin/sh\necho planted viewer\n", true);
+        std::filesystem::create_directories(folder / "bin");
+        const std::string copy = folder / "bin/osl";
+        std::filesystem::copy_file(OSL_PROGRAM, copy);
+        const Outcome o = runProgram(copy, {std::string("PATH=") + c.path}, 3.5);
+        EXPECT_EQ(o.code, 0);
+        EXPECT_EQ(o.out, c.started ? "planted viewer\n" : "");
+        EXPECT_EQ(o.err, c.started ? "" : "osl: cannot start ostrel.exe (error 2)\n");
+    }
 }
 
 TEST(LauncherProgram, AMissingViewerChangesNothingAndIsLogged) {
@@ -167,16 +199,6 @@ TEST(LauncherProgram, DisplayAndSnapshotComeFromTheEnvironment) {
     }
 }
 
-// The launcher, copied beside a silent fake viewer, so that the snapshot's
-// messages are all it says.
-std::string quietLauncher(const ScratchFolder& folder) {
-    std::filesystem::create_directories(folder / "bin");
-    folder.write("bin/ostrel", "#!/bin/sh\n", true);
-    const std::string copy = folder / "bin/osl";
-    std::filesystem::copy_file(OSL_PROGRAM, copy);
-    return copy;
-}
-
 bool isPng(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     char head[8] = {};
@@ -232,7 +254,7 @@ TEST(LauncherProgram, TheSnapshotIsWrittenSafelyAndItsFailuresSaid) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScratchFolder folder;
-        const std::string launcher = quietLauncher(folder);
+        const std::string launcher = launcherBeside(folder);
         c.make(folder);
         const std::string snap = std::string(c.name) == "a missing folder" ? folder / "gone/snap.png" : folder / "snap.png";
         const Outcome o = runProgram(launcher, {"WIN16_SNAPSHOT=" + snap, "WIN16_DISPLAY=64x48x8"}, 10);
@@ -249,7 +271,7 @@ TEST(LauncherProgram, TheSnapshotIsWrittenSafelyAndItsFailuresSaid) {
 // Copies of the launcher that share a snapshot name each write it whole.
 TEST(LauncherProgram, LaunchersSharingASnapshotNameAllWriteIt) {
     ScratchFolder folder;
-    const std::string launcher = quietLauncher(folder), snap = folder / "shared.png";
+    const std::string launcher = launcherBeside(folder), snap = folder / "shared.png";
     std::vector<Outcome> outcomes(24);
     std::vector<std::thread> runs;
     for (Outcome& o : outcomes)
