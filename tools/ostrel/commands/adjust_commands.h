@@ -40,16 +40,6 @@ struct FadeRequest {
     std::optional<std::string> windowPng;
 };
 
-// Parsers of the arguments after the command word; an empty string on
-// success, else what is wrong. `helpText` is set instead when help is asked.
-std::string parseAdjustArguments(const std::vector<std::string>& args, AdjustRequest& request, std::string& helpText);
-std::string parseHsvArguments(const std::vector<std::string>& args, HsvRequest& request, std::string& helpText);
-std::string parseFadeArguments(const std::vector<std::string>& args, FadeRequest& request, std::string& helpText);
-std::string adjustHelp();
-std::string hsvHelp();
-std::string fadeHelp();
-// The usage lines of the three commands, for the program's usage text.
-std::string adjustUsageLines();
 
 // Exit status: 0 done, 1 the file could not be read or shown whole (a
 // message on `err` says why).

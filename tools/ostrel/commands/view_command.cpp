@@ -39,7 +39,7 @@ std::optional<IndexedPicture> windowThroughMemoryImage(const Picture& picture) {
 
 }  // namespace
 
-int runInfo(const std::string& path, std::ostream& out, std::ostream& err) {
+static int infoOfFile(const std::string& path, std::ostream& out, std::ostream& err) {
     InputFile file;
     if (!openInputFileOrSay(path, file, err)) return 1;
     if (imageKind(file.bytes) == ImageKind::Unknown) {
@@ -67,6 +67,15 @@ int runInfo(const std::string& path, std::ostream& out, std::ostream& err) {
         return 1;
     }
     return 0;
+}
+
+int runInfo(const std::vector<std::string>& files, std::ostream& out, std::ostream& err) {
+    int status = 0;
+    for (std::size_t k = 0; k < files.size(); ++k) {
+        if (k > 0) out << '\n';
+        if (infoOfFile(files[k], out, err) != 0) status = 1;
+    }
+    return status;
 }
 
 int runView(const ViewRequest& request, std::ostream& out, std::ostream& err) {
