@@ -222,7 +222,7 @@ TEST_F(Cli, FilesThatCannotBeReadAreNamedInOneLine) {
         fs::path file;
         const char* problem;
     };
-    const Case cases[] = {{missing, "No such file or directory"}, {folder, "is a directory"}, {text, "not a GIF or PCX file"}};
+    const Case cases[] = {{missing, "No such file or directory"}, {folder, "is a directory"}, {text, "not a GIF, PNG, JPEG, BMP, PCX or Targa file"}};
     for (const Case& c : cases)
         for (const char* command : {"view", "info"}) {
             fs::path out = outDir();

@@ -3,8 +3,7 @@
 // `ostrel hsv` and `ostrel fade`; and `ostrel view` of Targa files.
 #pragma once
 
-#include "session/true_colour_picture.h"
-#include "commands/view_command.h"
+#include "base/pixel_packing.h"
 
 #include <cstdint>
 #include <optional>
@@ -46,12 +45,5 @@ struct FadeRequest {
 int runAdjust(const AdjustRequest& request, std::ostream& out, std::ostream& err);
 int runHsv(const HsvRequest& request, std::ostream& out);
 int runFade(const FadeRequest& request, std::ostream& out, std::ostream& err);
-
-class RunOutputs;
-
-// `ostrel view` of a Targa file whose bytes are `bytes`, with the outputs
-// already checked against it.
-int runTargaView(const ViewRequest& request, std::span<const std::uint8_t> bytes, RunOutputs& outputs,
-                 std::ostream& out, std::ostream& err);
 
 }  // namespace ostrel
