@@ -104,14 +104,14 @@ TEST(CommandLine, EveryCommandReadsItsOptionsByTheSameRules) {
     };
     const Case cases[] = {
         // Repeated options, each command.
-        {{"view", "f", "--depth", "8", "--depth", "8"}, Kind::UsageError, "--depth is given more than once"},
-        {{"view", "f", "--show", "--show"}, Kind::UsageError, "--show is given more than once"},
-        {{"view", "f", "--frame=1", "--frame", "2"}, Kind::UsageError, "--frame is given more than once"},
+        {{"view", "f", "--depth", "8", "--depth", "8"}, Kind::UsageError, "--depth given twice"},
+        {{"view", "f", "--show", "--show"}, Kind::UsageError, "--show given twice"},
+        {{"view", "f", "--frame=1", "--frame", "2"}, Kind::UsageError, "--frame given twice"},
         {{"resize", "f", "--width", "2", "--height", "2", "--height", "3"}, Kind::UsageError,
-         "--height is given more than once"},
-        {{"adjust", "f", "--bmp", "a.bmp", "--bmp", "b.bmp"}, Kind::UsageError, "--bmp is given more than once"},
-        {{"fade", "f", "--factor", "1", "--factor", "2"}, Kind::UsageError, "--factor is given more than once"},
-        {{"fade", "f", "--factor", "1", "--start", "2", "--start=2"}, Kind::UsageError, "--start is given more"},
+         "--height given twice"},
+        {{"adjust", "f", "--bmp", "a.bmp", "--bmp", "b.bmp"}, Kind::UsageError, "--bmp given twice"},
+        {{"fade", "f", "--factor", "1", "--factor", "2"}, Kind::UsageError, "--factor given twice"},
+        {{"fade", "f", "--factor", "1", "--start", "2", "--start=2"}, Kind::UsageError, "--start given twice"},
         // ... but operations are applied in turn.
         {{"adjust", "f", "--grey", "--grey", "--brightness", "50", "--brightness=60"}, Kind::Adjust, ""},
         // Missing values name what is missing.

@@ -20,7 +20,8 @@ std::string usageText() {
            "       ostrel resize FILE --width W --height H [--memory OUT.bmp] [--window OUT.png] [--depth D]\n"
            "       (-- before FILE when its name starts with '-')\n") +
            adjustUsageLines() +
-           "       ostrel COMMAND --help\n";
+           "       ostrel COMMAND --help\n"
+           "       ostrel --version\n";
 }
 
 std::string viewHelp() {

@@ -45,7 +45,7 @@ ParsedArguments parseArguments(const std::vector<std::string>& args, std::size_t
             return parsed;
         }
         if (!spec->repeatable && !seen.insert(spec->name).second) {
-            parsed.problem = spec->name + " is given more than once";
+            parsed.problem = spec->name + " given twice";
             return parsed;
         }
         std::string value;
