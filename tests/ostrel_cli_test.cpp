@@ -194,6 +194,54 @@ TEST_F(Cli, UsageErrorsPrintTheUsageAndExitTwo) {
     }
 }
 
+// An option given twice would silently overrule the first: it is a usage
+// error for every option of every command, with "=" or without, and for
+// flags; adjust's operations alone form a sequence and may repeat.
+TEST_F(Cli, AnOptionGivenTwiceIsAUsageError) {
+    const std::string sample = OSTREL_SAMPLE_GIF;
+    struct Case {
+        std::vector<std::string> args;
+        const char* option;
+    };
+    const Case cases[] = {
+        {{"view", sample, "--window", "a.png", "--window", "b.png"}, "--window"},
+        {{"view", sample, "--window=a.png", "--window", "b.png"}, "--window"},
+        {{"view", sample, "--memory", "a.bmp", "--memory=b.bmp"}, "--memory"},
+        {{"view", sample, "--depth", "8", "--depth", "8"}, "--depth"},
+        {{"view", sample, "--frame", "0", "--frame=1"}, "--frame"},
+        {{"view", sample, "--packing", "565", "--packing", "655"}, "--packing"},
+        {{"view", sample, "--zoom", "2x2", "--zoom", "3x3"}, "--zoom"},
+        {{"view", sample, "--zoom", "2x2", "--via-file", "--via-file"}, "--via-file"},
+        {{"view", sample, "--show", "--show"}, "--show"},
+        {{"view", sample, "--show", "--pace", "5", "--pace", "6"}, "--pace"},
+        {{"resize", sample, "--width", "2", "--width", "3", "--height", "2"}, "--width"},
+        {{"resize", sample, "--width", "2", "--height", "2", "--height=3"}, "--height"},
+        {{"resize", sample, "--width", "2", "--height", "2", "--depth", "8", "--depth", "16"}, "--depth"},
+        {{"resize", sample, "--width", "2", "--height", "2", "--window", "a.png", "--window", "b.png"}, "--window"},
+        {{"resize", sample, "--width", "2", "--height", "2", "--memory", "a.bmp", "--memory", "b.bmp"}, "--memory"},
+        {{"adjust", sample, "--window", "a.png", "--window", "b.png"}, "--window"},
+        {{"adjust", sample, "--bmp", "a.bmp", "--bmp=b.bmp"}, "--bmp"},
+        {{"adjust", sample, "--packing", "565", "--packing", "565"}, "--packing"},
+        {{"fade", sample, "--factor", "16", "--factor", "8"}, "--factor"},
+        {{"fade", sample, "--factor", "16", "--start", "1", "--start", "2"}, "--start"},
+        {{"fade", sample, "--factor", "16", "--window", "a.png", "--window=b.png"}, "--window"},
+    };
+    for (const Case& c : cases) {
+        Outcome r = run(c.args);
+        EXPECT_EQ(r.status, 2) << c.option << "\n" << r.err;
+        EXPECT_EQ(r.err.rfind("ostrel: " + std::string(c.option) + " given twice\n", 0), 0u) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_FALSE(fs::exists("a.png") || fs::exists("b.png") || fs::exists("a.bmp") || fs::exists("b.bmp"));
+
+    // Operations repeat.
+    fs::path out = outDir();
+    EXPECT_EQ(run({"adjust", sample, "--grey", "--grey", "--brightness", "120", "--brightness=90", "--contrast",
+                   "110", "--contrast", "90", "--mosaic", "--mosaic", "--bmp", (out / "a.bmp").string()})
+                  .status,
+              0);
+}
+
 TEST_F(Cli, HelpOfEachSubcommandIsComplete) {
     Outcome view = run({"view", "--help"});
     EXPECT_EQ(view.status, 0);

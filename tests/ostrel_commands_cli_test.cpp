@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -104,7 +105,19 @@ protected:
                                 const fs::path& stdoutPath = {}) {
         std::vector<std::string> args{OSTREL_PROGRAM, c.name};
         if (!input.empty()) args.push_back(input.string());
-        args.insert(args.end(), c.fixed.begin(), c.fixed.end());
+        // A fixed option that the case gives itself is left out: options come once.
+        for (std::size_t i = 0; i < c.fixed.size(); ++i) {
+            const std::string& f = c.fixed[i];
+            const bool withValue = f.rfind("--", 0) == 0 && i + 1 < c.fixed.size() && c.fixed[i + 1].rfind("--", 0) != 0;
+            const bool overridden = withValue && std::any_of(more.begin(), more.end(), [&](const std::string& m) {
+                return m == f || m.rfind(f + "=", 0) == 0;
+            });
+            if (overridden) {
+                ++i;
+                continue;
+            }
+            args.push_back(f);
+        }
         args.insert(args.end(), more.begin(), more.end());
         return testsupport::runProgram(args, dir_, stdoutPath);
     }

@@ -6,6 +6,8 @@
 #include "base/whole_number.h"
 
 #include <cstdint>
+#include <cstring>
+#include <set>
 #include <limits>
 
 namespace ostrel {
@@ -29,10 +31,20 @@ bool percentAndMask(const std::string& value, RowOperation& op) {
     return true;
 }
 
+// The operations form a sequence and may each come more than once.
+bool isRowOperation(const std::string& arg) {
+    for (const char* name : {"--brightness", "--contrast", "--grey", "--mosaic"}) {
+        const std::size_t n = std::strlen(name);
+        if (arg.compare(0, n, name) == 0 && (arg.size() == n || arg[n] == '=')) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::string parseAdjustArguments(const std::vector<std::string>& args, AdjustRequest& request, std::string& helpText) {
     bool haveFile = false, operandsOnly = false;
+    std::set<std::string> seen;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
         std::string value, problem;
@@ -46,6 +58,8 @@ std::string parseAdjustArguments(const std::vector<std::string>& args, AdjustReq
         } else if (isHelpArgument(arg)) {
             helpText = adjustHelp();
             return {};
+        } else if (!isRowOperation(arg) && repeatsAnOption(arg, seen)) {
+            return givenTwice(arg);
         } else if (optionValue(args, i, "--brightness", value, missing) ||
                    optionValue(args, i, "--contrast", value, missing)) {
             const bool brightness = arg.rfind("--brightness", 0) == 0;
@@ -100,6 +114,7 @@ std::string parseHsvArguments(const std::vector<std::string>& args, HsvRequest& 
 
 std::string parseFadeArguments(const std::vector<std::string>& args, FadeRequest& request, std::string& helpText) {
     bool haveFile = false, haveFactor = false, operandsOnly = false;
+    std::set<std::string> seen;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
         std::string value, problem;
@@ -112,6 +127,8 @@ std::string parseFadeArguments(const std::vector<std::string>& args, FadeRequest
         } else if (isHelpArgument(arg)) {
             helpText = fadeHelp();
             return {};
+        } else if (repeatsAnOption(arg, seen)) {
+            return givenTwice(arg);
         } else if (optionValue(args, i, "--factor", value, missing)) {
             if (missing) return "--factor needs a value";
             const auto factor = wholeNumber(value, std::numeric_limits<std::int32_t>::min(),

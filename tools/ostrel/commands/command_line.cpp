@@ -30,6 +30,17 @@ Command help(std::string text) {
 
 bool isHelpArgument(const std::string& arg) { return arg == "--help" || arg == "-h"; }
 
+namespace {
+std::string optionName(const std::string& arg) { return arg.substr(0, arg.find('=')); }
+}  // namespace
+
+bool repeatsAnOption(const std::string& arg, std::set<std::string>& seen) {
+    if (arg.size() <= 2 || arg.compare(0, 2, "--") != 0) return false;
+    return !seen.insert(optionName(arg)).second;
+}
+
+std::string givenTwice(const std::string& arg) { return optionName(arg) + " given twice"; }
+
 bool outputOption(const std::vector<std::string>& args, std::size_t& i, const std::string& name,
                   std::optional<std::string>& target, std::string& problem) {
     std::string value;
@@ -99,6 +110,7 @@ Command parseView(const std::vector<std::string>& args) {
     Command c;
     c.kind = Command::Kind::View;
     bool haveFile = false, operandsOnly = false, viaFile = false;
+    std::set<std::string> seen;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
         std::string value, problem;
@@ -110,6 +122,8 @@ Command parseView(const std::vector<std::string>& args) {
             continue;
         } else if (isHelpArgument(arg)) {
             return help(viewHelp());
+        } else if (repeatsAnOption(arg, seen)) {
+            return usageError(givenTwice(arg));
         } else if (depthOption(args, i, c.view.depth, problem)) {
             if (!problem.empty()) return usageError(problem);
             continue;
@@ -189,6 +203,7 @@ Command parseResize(const std::vector<std::string>& args) {
     Command c;
     c.kind = Command::Kind::Resize;
     bool haveFile = false, operandsOnly = false;
+    std::set<std::string> seen;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
         std::string value, problem;
@@ -200,6 +215,8 @@ Command parseResize(const std::vector<std::string>& args) {
             continue;
         } else if (isHelpArgument(arg)) {
             return help(resizeHelp());
+        } else if (repeatsAnOption(arg, seen)) {
+            return usageError(givenTwice(arg));
         } else if (optionValue(args, i, "--width", value, missing)) {
             auto width = missing ? std::nullopt : parseWholeNumber(value, 1, MaxResizeWidth, problem);
             if (!width) return usageError("bad width " + quoted(value) + " (1 to " + std::to_string(MaxResizeWidth) + ")");

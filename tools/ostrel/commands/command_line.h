@@ -6,6 +6,7 @@
 #include "commands/view_command.h"
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,14 @@ Command parseCommandLine(const std::vector<std::string>& args);
 // false when args[i] is not the option `name`.
 bool optionValue(const std::vector<std::string>& args, std::size_t& i, const std::string& name,
                  std::string& value, bool& missing);
+
+// True when `arg` is an option ("--name" or "--name=value") already in
+// `seen`; records it otherwise. Options are given once: a second one would
+// silently overrule the first.
+bool repeatsAnOption(const std::string& arg, std::set<std::string>& seen);
+
+// The usage error for an option given twice.
+std::string givenTwice(const std::string& arg);
 
 // "--help" or "-h".
 bool isHelpArgument(const std::string& arg);

@@ -73,6 +73,8 @@ std::string pcxDataDamage(const PcxFile& pcx, std::uint32_t linesDecoded, std::u
                " lines decoded";
     if (codedBytesUsed > pcx.dataLength)
         return "image data is truncated: its last lines were taken from the 256-colour palette";
+    if (auto colourBytes = cutPaletteBytes(pcx, codedBytesUsed))
+        return "the 256-colour palette is cut: " + std::to_string(*colourBytes) + " of 768 bytes after its 0x0C mark";
     return {};
 }
 
