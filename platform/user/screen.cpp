@@ -24,7 +24,7 @@ Mode modeFromEnvironment() {
     unsigned w = 0, h = 0, b = 0;
     char extra = 0;
     const bool parsed = std::sscanf(setting, "%4ux%4ux%2u%c", &w, &h, &b, &extra) == 3;
-    if (parsed && w >= 1 && w <= 4096 && h >= 1 && h <= 4096 && (b == 4 || b == 8 || b == 16 || b == 24)) {
+    if (parsed && w >= 1 && w <= 8192 && h >= 1 && h <= 8192 && (b == 4 || b == 8 || b == 16 || b == 24)) {
         m.width = static_cast<int16_t>(w);
         m.height = static_cast<int16_t>(h);
         m.bits = static_cast<int16_t>(b);
