@@ -3,6 +3,7 @@
 #include "base/console.h"
 #include "commands/view_command.h"
 
+#include <ostrel_version.h>
 #include <unistd.h>
 
 int main(int argc, char** argv) {
@@ -11,6 +12,10 @@ int main(int argc, char** argv) {
     // Every write to standard output and standard error is checked.
     ostrel::ConsoleStream out(STDOUT_FILENO), err(STDERR_FILENO);
     err << std::unitbuf;  // messages go out as they are made
+    if (args.size() == 1 && args[0] == "--version") {
+        out << "ostrel " << OSTREL_VERSION << '\n';
+        return ostrel::finishRun(0, out, err);
+    }
     int status = 2;
     switch (command.kind) {
     case ostrel::Command::Kind::Help:
@@ -24,7 +29,7 @@ int main(int argc, char** argv) {
         status = ostrel::runResize(command.resize, out, err);
         break;
     case ostrel::Command::Kind::Info:
-        status = ostrel::runInfo(command.file, out, err);
+        status = ostrel::runInfo(command.files, out, err);
         break;
     case ostrel::Command::Kind::Adjust:
         status = ostrel::runAdjust(command.adjust, out, err);
