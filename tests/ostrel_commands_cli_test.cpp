@@ -286,4 +286,57 @@ TEST_F(CommandsCli, EveryCommandChecksNumbersNamesInputsAndOutputs) {
     }
 }
 
+// The outputs obey the caller's permissions, run as a user who is not root
+// (CI runs as root, who may write anything): an existing file the caller
+// could not open for writing is refused in one line and left as it was; a
+// file it may write in a folder it may not is written in place.
+TEST_F(CommandsCli, OutputsObeyTheCallersPermissions) {
+    std::vector<std::string> asCaller;
+    if (geteuid() == 0) asCaller = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+    struct Case {
+        const char* name;
+        mode_t folderMode, fileMode;
+        int status;
+        bool written;
+    };
+    const Case cases[] = {
+        {"a file the caller may not write", 0777, 0444, 1, false},
+        {"a writable file in a read-only folder", 0555, 0666, 0, true},
+        {"a writable file in a writable folder", 0777, 0666, 0, true},
+    };
+    const fs::path place = dir_ / "place";
+    for (const Command& c : Commands) {
+        if (c.outputs.empty()) continue;
+        const fs::path input = makeInput(c, "in");
+        chmod(input.c_str(), 0644);
+        for (const Case& k : cases) {
+            SCOPED_TRACE(std::string(c.name) + ": " + k.name);
+            fs::create_directories(place);
+            const fs::path target = place / "o";
+            std::ofstream(target) << "old";
+            chmod(target.c_str(), k.fileMode);
+            chmod(place.c_str(), k.folderMode);
+            std::vector<std::string> args = asCaller;
+            args.insert(args.end(), {OSTREL_PROGRAM, c.name, input.string()});
+            args.insert(args.end(), c.fixed.begin(), c.fixed.end());
+            args.insert(args.end(), {c.outputs[0].option, target.string()});
+            const auto r = testsupport::runProgram(args, dir_);
+            chmod(place.c_str(), 0755);
+            EXPECT_EQ(r.status, k.status) << r.err;
+            if (k.written) {
+                EXPECT_EQ(r.err, "");
+                EXPECT_NE(slurp(target), "old");
+            } else {
+                EXPECT_EQ(r.err, "ostrel: " + target.string() + ": cannot write: " + std::strerror(EACCES) + "\n");
+                EXPECT_EQ(slurp(target), "old");
+            }
+            std::size_t names = 0;
+            for ([[maybe_unused]] const auto& e : fs::directory_iterator(place)) ++names;
+            EXPECT_EQ(names, 1u) << "a temporary file was left behind";
+            fs::remove_all(place);
+        }
+        fs::remove(input);
+    }
+}
+
 }  // namespace

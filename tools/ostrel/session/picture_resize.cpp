@@ -41,7 +41,7 @@ private:
 
 std::string outOfMemory(const char* what, std::uint32_t width, std::uint32_t height) {
     return std::string("out of memory for ") + what + " of " + std::to_string(width) + " x " +
-           std::to_string(height) + " (a memory block holds at most 16 MiB)";
+           std::to_string(height) + " (a memory block holds at most 512 MiB)";
 }
 
 // Every destination row from its source row, in storage order (bottom-up):
