@@ -68,6 +68,9 @@ FORMATS = {
     "rle.tga": (lambda p: sample().save(p, compression="tga_rle"), False),
     "top-down.tga": (lambda p: sample().save(p, orientation=1), False),
     "id-0x0A.tga": (targa_with_id, False),
+    "colour.bmp": (lambda p: sample().save(p), False),
+    "palette.bmp": (lambda p: palette_sample().save(p), True),
+    "one-bit.bmp": (lambda p: sample().convert("1").save(p), True),
 }
 
 
@@ -158,8 +161,10 @@ class EveryFormatThroughEveryCommand(unittest.TestCase):
                 if FORMATS[name][1]:
                     self.assertEqual((rc, err), (0, ""))
                     with Image.open(self.reference[name]) as im:
-                        pal = im.getpalette()
-                    self.assertIn(f"entry 10: red {pal[30] or 1}, green {pal[31] or 1}, blue {pal[32] or 1}",
+                        pal = im.getpalette() if im.mode == "P" else [0, 0, 0, 255, 255, 255]
+                    # Entries the table does not give are black; 0 is shown as 1.
+                    entry = (pal[30:33] + [0, 0, 0])[:3]
+                    self.assertIn("entry 10: red {}, green {}, blue {}".format(*(v or 1 for v in entry)),
                                   out.decode())
                 else:
                     self.assertEqual(rc, 1)
