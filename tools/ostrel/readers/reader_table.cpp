@@ -1,5 +1,7 @@
 #include "readers/reader_table.h"
 
+#include "readers/bmp_reader.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -33,11 +35,10 @@ Match sniffTarga(std::span<const std::uint8_t> bytes) {
     return looksLikeTarga(bytes) ? Match::Likely : Match::No;
 }
 
+Match sniffBmp(std::span<const std::uint8_t> bytes) { return looksLikeBmp(bytes) ? Match::Sure : Match::No; }
+
 // Entries of the formats whose readers are plugged in below; each is sure
 // by its magic alone.
-Match sniffBmp(std::span<const std::uint8_t> bytes) {
-    return startsWith(bytes, "BM") && bytes.size() >= 18 ? Match::Sure : Match::No;
-}
 Match sniffPng(std::span<const std::uint8_t> bytes) {
     return startsWith(bytes, "\x89PNG\r\n\x1A\n") ? Match::Sure : Match::No;
 }
@@ -63,12 +64,18 @@ ContentReadResult fromTarga(std::span<const std::uint8_t> bytes) {
     return {PictureContent(std::move(*parsed.image)), {}};
 }
 
-// The readers of BMP, PNG and JPEG files are plugged in here: until then
-// the files are known, and said to be not read yet.
+ContentReadResult fromRaster(RasterReadResult read) {
+    if (!read.image) return {std::nullopt, read.error};
+    return {PictureContent(std::move(*read.image)), {}};
+}
+
+ContentReadResult fromBmp(std::span<const std::uint8_t> bytes) { return fromRaster(readBmp(bytes)); }
+
+// The readers of PNG and JPEG files are plugged in here: until then the
+// files are known, and said to be not read yet.
 ContentReadResult notReadYet(const char* format) {
     return {std::nullopt, std::string(format) + " files are not read by this build of ostrel"};
 }
-ContentReadResult fromBmp(std::span<const std::uint8_t>) { return notReadYet("BMP"); }
 ContentReadResult fromPng(std::span<const std::uint8_t>) { return notReadYet("PNG"); }
 ContentReadResult fromJpeg(std::span<const std::uint8_t>) { return notReadYet("JPEG"); }
 

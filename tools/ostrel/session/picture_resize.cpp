@@ -123,7 +123,7 @@ std::string resizePicture(const Picture& picture, std::uint32_t width, std::uint
     if (w > MaxResizeSourceWidth)
         return "the picture is " + std::to_string(w) + " pixels wide; at most " +
                std::to_string(MaxResizeSourceWidth) + " can be resized";
-    if (!picture.trueColourDib.empty()) return resizeTrueColour(picture, width, height, out);
+    if (picture.memoryHeadBytes != PackedDibHeadBytes) return resizeTrueColour(picture, width, height, out);
     if (picture.memoryImage.size() < PackedDibHeadBytes + std::size_t{dibStride(w)} * h)
         return "no memory image to resize";
     const std::array<Rgb, 256> colours = colourTable(picture.memoryImage);
@@ -145,7 +145,13 @@ std::string resizePicture(const Picture& picture, std::uint32_t width, std::uint
     GlobalBlock dest24(TrueColourHeadBytes + trueColourStride(width) * height);
     if (!source24.host()) return outOfMemory("a true-colour copy", w, h);
     if (!dest24.host()) return outOfMemory("a true-colour copy", width, height);
-    for (std::uint32_t r = 0; r < h; ++r) {
+    // A picture decoded at full colour (a 24-bit PCX file) is copied as it
+    // was decoded, not through the memory image's colours.
+    const bool fullColour = picture.trueColourDib.size() >= TrueColourHeadBytes + std::size_t{trueColourStride(w)} * h;
+    if (fullColour)
+        std::memcpy(source24.host(), picture.trueColourDib.data(),
+                    TrueColourHeadBytes + std::size_t{trueColourStride(w)} * h);
+    for (std::uint32_t r = 0; r < h && !fullColour; ++r) {
         const std::uint8_t* from = picture.memoryImage.data() + PackedDibHeadBytes + std::size_t{dibStride(w)} * r;
         std::uint8_t* to = source24.host() + TrueColourHeadBytes + std::size_t{trueColourStride(w)} * r;
         for (std::uint32_t x = 0; x < w; ++x) {
