@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
         status = ostrel::runResize(command.resize, out, err);
         break;
     case ostrel::Command::Kind::Info:
-        status = ostrel::runInfo(command.file, out, err);
+        status = ostrel::runInfo(command.files, out, err);
         break;
     case ostrel::Command::Kind::Adjust:
         status = ostrel::runAdjust(command.adjust, out, err);
