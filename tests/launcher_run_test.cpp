@@ -292,7 +292,7 @@ TEST(LauncherProgram, LaunchersSharingASnapshotNameAllWriteIt) {
 // it takes; values echoed in other messages are escaped alike.
 TEST(LauncherProgram, MalformedSettingsAreRefusedInOneLineAndValuesAreEscaped) {
     const std::string displayTakes =
-        " is refused: it takes WIDTHxHEIGHTxBITS (1 to 4096 pixels each way; bits 4, 8, 16 or 24); using 640x480x8\n";
+        " is refused: it takes WIDTHxHEIGHTxBITS (1 to 8192 pixels each way; bits 4, 8, 16 or 24); using 640x480x8\n";
     struct Case {
         std::string setting;
         std::string err;  // "FOLDER" stands for the scratch folder
@@ -302,7 +302,7 @@ TEST(LauncherProgram, MalformedSettingsAreRefusedInOneLineAndValuesAreEscaped) {
         {"WIN16_DISPLAY= 640x480x8", "win16: WIN16_DISPLAY=\" 640x480x8\"" + displayTakes},
         {"WIN16_DISPLAY=640x480x8x", "win16: WIN16_DISPLAY=\"640x480x8x\"" + displayTakes},
         {"WIN16_DISPLAY=640x480", "win16: WIN16_DISPLAY=\"640x480\"" + displayTakes},
-        {"WIN16_DISPLAY=4097x480x8", "win16: WIN16_DISPLAY=\"4097x480x8\"" + displayTakes},
+        {"WIN16_DISPLAY=8193x480x8", "win16: WIN16_DISPLAY=\"8193x480x8\"" + displayTakes},
         {"WIN16_DISPLAY=\x1B[2J64x48x8\n", "win16: WIN16_DISPLAY=\"\\x1B[2J64x48x8\\n\"" + displayTakes},
         {"WIN16_DISPLAY=64x48x24", ""},
         {"WIN16_CLOCK=running",

@@ -29,8 +29,8 @@ Mode modeFromEnvironment() {
     const std::size_t x1 = text.find('x'), x2 = x1 == std::string_view::npos ? x1 : text.find('x', x1 + 1);
     std::optional<unsigned> w, h, b;
     if (x2 != std::string_view::npos) {
-        w = settingNumber(text.substr(0, x1), 1, 4096);
-        h = settingNumber(text.substr(x1 + 1, x2 - x1 - 1), 1, 4096);
+        w = settingNumber(text.substr(0, x1), 1, 8192);
+        h = settingNumber(text.substr(x1 + 1, x2 - x1 - 1), 1, 8192);
         b = settingNumber(text.substr(x2 + 1), 4, 24);
     }
     if (w && h && b && (*b == 4 || *b == 8 || *b == 16 || *b == 24)) {
@@ -38,7 +38,7 @@ Mode modeFromEnvironment() {
         m.height = static_cast<int16_t>(*h);
         m.bits = static_cast<int16_t>(*b);
     } else {
-        sayRefusedSetting("WIN16_DISPLAY=", text, "WIDTHxHEIGHTxBITS (1 to 4096 pixels each way; bits 4, 8, 16 or 24)",
+        sayRefusedSetting("WIN16_DISPLAY=", text, "WIDTHxHEIGHTxBITS (1 to 8192 pixels each way; bits 4, 8, 16 or 24)",
                           "using 640x480x8");
     }
     return m;
