@@ -52,7 +52,7 @@ bool makeFile() {
 void showFrame(benchmark::State& state) {
     const int depth = static_cast<int>(state.range(0));
     const auto frame = static_cast<std::size_t>(state.range(1));
-    ostrel::RenderOptions options{depth, frame, {}};
+    ostrel::RenderOptions options{depth, frame, {}, {}};
     double best = 1e30;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();

@@ -91,7 +91,7 @@ std::map<int, double> secondsByDepth;
 void showAllFrames(benchmark::State& state) {
     const int depth = static_cast<int>(state.range(0));
     File& file = theFile(frameCount);
-    ostrel::RenderOptions options{depth, frameCount - 1, {}};
+    ostrel::RenderOptions options{depth, frameCount - 1, {}, {}};
     double total = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();

@@ -124,7 +124,7 @@ void renderFile(const uint8_t* data, size_t size) {
     if (parsed.file && std::uint64_t{parsed.file->width} * parsed.file->height > (1u << 20)) return;
     const int fd = fuzz::freshViewer(data, size);
     fuzz::guardReadBuffer();
-    const ostrel::RenderOutcome outcome = ostrel::renderPcxFile(fd, bytes, {fuzz::depthFor(data, size), 0});
+    const ostrel::RenderOutcome outcome = ostrel::renderPcxFile(fd, bytes, {fuzz::depthFor(data, size), 0, {}, {}});
     const ostrel::PcxReport report = ostrel::readPcxInfo(fd, bytes);
     fuzz::unguardReadBuffer();
 

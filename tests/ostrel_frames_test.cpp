@@ -88,7 +88,7 @@ ostrel::RenderOutcome render(const fs::path& path, int depth, std::size_t last, 
         return outcome;
     }
     const int fd = open(path.c_str(), O_RDONLY);
-    outcome = ostrel::renderGif(fd, *parsed.file, {depth, last, backdrop});
+    outcome = ostrel::renderGif(fd, *parsed.file, {depth, last, {}, backdrop});
     close(fd);
     return outcome;
 }

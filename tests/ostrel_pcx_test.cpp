@@ -85,7 +85,7 @@ Shown show(const fs::path& path, int depth) {
     Bytes bytes = readBytes(path);
     int fd = open(path.c_str(), O_RDONLY);
     Shown s;
-    s.outcome = ostrel::renderPcxFile(fd, bytes, {depth, 0, {}});
+    s.outcome = ostrel::renderPcxFile(fd, bytes, {depth, 0, {}, {}});
     close(fd);
     return s;
 }

@@ -36,7 +36,7 @@ std::optional<ostrel::Picture> render(const fs::path& path, int depth,
     ostrel::GifParseResult parsed = ostrel::parseGif(bytes);
     if (!parsed.file) return std::nullopt;
     const int fd = open(path.c_str(), O_RDONLY);
-    ostrel::RenderOutcome outcome = ostrel::renderGif(fd, *parsed.file, {depth, 0, {}}, {}, zoom);
+    ostrel::RenderOutcome outcome = ostrel::renderGif(fd, *parsed.file, {depth, 0, {}, {}}, {}, zoom);
     close(fd);
     return outcome.picture;
 }
@@ -84,7 +84,8 @@ TEST(OstrelZoom, EveryDepthAndBothSourcesAgreeWithNearestNeighbour) {
                     const std::uint8_t* p = plain->windowRgb.data() + 3 * (std::size_t{y} * w + x);
                     return oracle::Colour{p[0], p[1], p[2]};
                 };
-                auto result = [&](std::uint32_t x, std::uint32_t y) {
+                // (A structured binding is captured by copy: clang 14 captures none by reference.)
+                auto result = [&, width = width](std::uint32_t x, std::uint32_t y) {
                     const std::uint8_t* p = zoomed->zoomRgb.data() + 3 * (std::size_t{y} * width + x);
                     return oracle::Colour{p[0], p[1], p[2]};
                 };
@@ -120,14 +121,16 @@ TEST(OstrelResize, BothBitmapsAgreeWithNearestNeighbour) {
             // The colour table goes with the pixels.
             EXPECT_TRUE(std::equal(plain->memoryImage.begin() + 40, plain->memoryImage.begin() + 1064,
                                    out.memoryImage.begin() + 40));
-            // The true-colour copy is the composed picture at full colour,
-            // which the memory image's table holds only in part.
-            ASSERT_EQ(plain->composedRgb.size(), std::size_t{3} * w * h);
+            // The true-colour copy starts from the picture at full colour
+            // (a GIF frame composed over its background), which the memory
+            // image's table holds only in part.
+            const std::size_t stride = (std::size_t{3} * w + 3) & ~std::size_t{3};
+            ASSERT_EQ(plain->trueColourDib.size(), 40 + stride * h);
             auto sourceColour = [&](std::uint32_t x, std::uint32_t y) {
-                const std::uint8_t* p = plain->composedRgb.data() + 3 * (std::size_t{y} * w + x);
-                return oracle::Colour{p[0], p[1], p[2]};
+                const std::uint8_t* p = plain->trueColourDib.data() + 40 + stride * (h - 1 - y) + 3 * x;
+                return oracle::Colour{p[2], p[1], p[0]};
             };
-            auto trueColour = [&](std::uint32_t x, std::uint32_t y) {
+            auto trueColour = [&, width = width](std::uint32_t x, std::uint32_t y) {
                 const std::uint8_t* p = out.trueColourRgb.data() + 3 * (std::size_t{y} * width + x);
                 return oracle::Colour{p[0], p[1], p[2]};
             };

@@ -34,6 +34,12 @@ PcxParseResult failure(std::string text) {
 
 bool looksLikePcx(std::span<const std::uint8_t> bytes) { return !bytes.empty() && bytes[0] == Manufacturer; }
 
+bool pcxHeaderIsSound(std::span<const std::uint8_t> bytes) {
+    if (!looksLikePcx(bytes) || bytes.size() < PcxHeaderBytes) return false;
+    return knownVersion(bytes[1]) && bytes[2] == RunLengthEncoding && supportedFormat(bytes[3], bytes[65]) &&
+           word(bytes, 8) >= word(bytes, 4) && word(bytes, 10) >= word(bytes, 6);
+}
+
 PcxParseResult parsePcx(std::span<const std::uint8_t> bytes) {
     if (!looksLikePcx(bytes)) return failure("not a PCX file");
     if (bytes.size() < PcxHeaderBytes)

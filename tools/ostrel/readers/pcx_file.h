@@ -52,6 +52,11 @@ struct PcxParseResult {
 // Whether the bytes begin the way a PCX file begins (its first byte).
 bool looksLikePcx(std::span<const std::uint8_t> bytes);
 
+// Whether the whole 128-byte header is one this reader takes: a known
+// version, run-length coding, a pixel format it reads and a window whose
+// corners are in order. A one-byte mark is weak; this is not.
+bool pcxHeaderIsSound(std::span<const std::uint8_t> bytes);
+
 // Reads the header and the palettes from the whole file's bytes. Never reads
 // outside them.
 PcxParseResult parsePcx(std::span<const std::uint8_t> bytes);

@@ -2,6 +2,7 @@
 
 #include "session/colour_setup.h"
 #include "session/composed_window.h"
+#include "session/row_render.h"
 #include "session/shown_lines.h"
 
 #include <rastel/rastel.h>
@@ -295,7 +296,10 @@ std::string GifPlayback::takePicture(Picture& picture) {
     renderer_->window().finish();
     renderer_->canvas().writeHead();
     picture.pictureRgba = rgbaBytes(renderer_->compositor());
-    picture.composedRgb = renderer_->shownRgb();
+    // The composed frame over the backdrop at full colour, which a resize
+    // starts from: frames may hold more colours than the memory image.
+    const std::vector<std::uint8_t> rgb = renderer_->shownRgb();
+    picture.trueColourDib = trueColourDibOf({shown_.width, shown_.height, rgb, {}});
     picture.damage = state_.damage;
     picture.stoppedByEscape = state_.stoppedByEscape;
     return renderer_->canvas().takePicture(shown_, picture);
