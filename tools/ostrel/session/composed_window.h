@@ -54,7 +54,7 @@ private:
 
     Canvas& painter_;
     const FrameCompositor& compositor_;
-    const Backdrop& backdrop_;
+    const Backdrop backdrop_;  // a copy: the caller's may be gone
     std::uint32_t loadedId_ = 0;
     // The colours a memory image value stands for now, and the nearest
     // value found for each colour asked for since they were loaded.
