@@ -3,6 +3,8 @@
 // from the top, left to right or right to left.
 #pragma once
 
+#include "readers/raster_image.h"
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -36,9 +38,10 @@ struct TargaParseResult {
     std::string error;  // why the file cannot be used at all
 };
 
-// Limits of what is read: the viewer's bitmaps travel with 16-bit sizes.
+// Limits of what is read: the viewer's bitmaps travel with 16-bit sizes,
+// and are held as other rasters are.
 constexpr std::uint32_t MaxTargaSide = 32767;
-constexpr std::uint64_t MaxTargaPixels = std::uint64_t{1} << 24;
+constexpr std::uint64_t MaxTargaPixels = MaxRasterPixels;
 
 // Whether the bytes begin with an 18-byte header of a Targa image type (1,
 // 2, 3, 9, 10 or 11, colour map type 0 or 1), sound or not: the Targa reader
