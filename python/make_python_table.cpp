@@ -15,7 +15,7 @@
 namespace {
 
 template <typename T>
-constexpr bool kUnmapped = false;
+struct Unmapped : std::false_type {};
 
 template <typename T>
 const char* ctypeOf() {
@@ -37,7 +37,7 @@ const char* ctypeOf() {
     } else if constexpr (std::is_same_v<T, char>) {
         return "c_char";
     } else {
-        static_assert(kUnmapped<T>, "a C type the table has no ctypes name for");
+        static_assert(Unmapped<T>::value, "a C type the table has no ctypes name for");
     }
 }
 

@@ -20,7 +20,6 @@
 #include <set>
 #include <sstream>
 
-#include "rastel/engine_state.h"
 
 #include <rastel/rastel.h>
 
@@ -139,15 +138,6 @@ std::optional<Png> readPng(const fs::path& p) {
     Png png{image.width, image.height, {}};
     for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) png.pixels.push_back({rgb[i], rgb[i + 1], rgb[i + 2]});
     return png;
-}
-
-// The 256-colour path shows lines through the library's hot-spot mapping;
-// until that switch is built, depth-8 colours are not checked.
-bool hotSpotsBuilt() {
-    SETHOTSPOTS(1);
-    bool built = rastel::State.HotSpots == 1;
-    SETHOTSPOTS(0);
-    return built;
 }
 
 bool isVga(Colour c) {
@@ -377,10 +367,6 @@ TEST_F(Cli, CorpusDecodesLikeGiflibOrFailsCleanly) {
                 // Each colour is shown as itself or, where the system palette
                 // had no room for it, as the nearest colour it holds; the
                 // memory image's colour table is that palette.
-                if (!hotSpotsBuilt()) {
-                    std::cout << "[ SKIPPED  ] " << name << ": depth 8 colours, SETHOTSPOTS is not built yet\n";
-                    continue;
-                }
                 auto d2 = [](Colour a, Colour b) {
                     int dr = a.red - b.red, dg = a.green - b.green, db = a.blue - b.blue;
                     return dr * dr + dg * dg + db * db;
