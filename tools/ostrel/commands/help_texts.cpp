@@ -27,8 +27,11 @@ constexpr const char* LimitsText =
 constexpr const char* OutputsText =
     "Output files are written whole or not at all, through a temporary file in\n"
     "the target's folder; a symbolic link is written through to its target, and a\n"
-    "device or a FIFO is written into directly. An output may be neither the input\n"
-    "nor another output, by whatever name. An output named - goes to standard\n"
+    "device or a FIFO is written into directly. An existing file you could not\n"
+    "open for writing is not replaced; one you may write in a folder that takes\n"
+    "no new names, or with several hard links, is written in place (the output is\n"
+    "made whole first). An output may be neither the input nor another output,\n"
+    "by whatever name. An output named - goes to standard\n"
     "output once it is complete, and the report then to standard error. A name\n"
     "that ends in an extension must end in the one of what is written (.png or\n"
     ".bmp, in any case).\n";
