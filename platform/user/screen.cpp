@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "gdi/user_support.h"
+#include "messages/shown_text.h"
 #include "user/state.h"
 
 namespace win16::user {
@@ -47,8 +48,11 @@ uint16_t screenLocked(State& s) {
 void snapshotScreen() {
     const char* path = std::getenv("WIN16_SNAPSHOT");
     if (path == nullptr || *path == '\0') return;
-    if (Win16WriteDisplayPng(Win16GetScreen(), path) != 1)
-        std::fprintf(stderr, "win16: cannot write the snapshot %s: %s\n", path, std::strerror(errno));
+    if (Win16WriteDisplayPng(Win16GetScreen(), path) == 1) return;
+    std::string problem = gdi::displayPngProblem();
+    if (problem.empty()) problem = "the display cannot be read";
+    std::fprintf(stderr, "win16: cannot write the snapshot WIN16_SNAPSHOT=%s: %s\n", shownText(path).c_str(),
+                 problem.c_str());
 }
 
 }  // namespace win16::user

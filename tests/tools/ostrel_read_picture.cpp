@@ -25,7 +25,8 @@ int main(int argc, char** argv) {
     const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::span<const std::uint8_t> file(bytes);
     std::cout << "sniff bmp=" << ostrel::looksLikeBmp(file) << " png=" << ostrel::looksLikePng(file)
-              << " jpeg=" << ostrel::looksLikeJpeg(file) << " targa=" << ostrel::looksLikeTarga(file) << '\n';
+              << " jpeg=" << ostrel::looksLikeJpeg(file)
+              << " targa=" << ostrel::targaHeaderIsStrict(file) << '\n';
     ostrel::RasterReadResult result;
     if (format == "bmp") result = ostrel::readBmp(file);
     else if (format == "png") result = ostrel::readPng(file);

@@ -200,11 +200,17 @@ std::string kindName(const TargaImage& image) {
 }  // namespace
 
 bool looksLikeTarga(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() < HeaderBytes) return false;
+    return bytes.size() >= HeaderBytes && bytes[1] <= 1 && knownType(bytes[2]);
+}
+
+bool targaHeaderIsStrict(std::span<const std::uint8_t> bytes) {
+    if (!looksLikeTarga(bytes)) return false;
     const Header h(bytes);
     if (!headerProblem(h).empty() || h.width == 0 || h.height == 0) return false;
     // Without a map, its length must be 0.
-    return h.mapType == 1 || h.mapLength == 0;
+    if (h.mapType == 0 && h.mapLength != 0) return false;
+    const std::size_t mapBytes = h.mapType ? std::size_t{h.mapLength} * ((h.mapEntryBits + 7u) / 8u) : 0;
+    return HeaderBytes + h.idLength + mapBytes <= bytes.size();
 }
 
 TargaParseResult parseTarga(std::span<const std::uint8_t> bytes) {

@@ -52,11 +52,17 @@ struct TargaParseResult {
     std::string error;  // why the file cannot be used at all
 };
 
-// Whether the bytes begin with a header that reads as a Targa file of a kind
-// readTarga takes: Targa has no signature, so every field that can be
-// checked must hold (image type, colour map type and entries, pixel depth,
-// attribute bits, no interleaving, a size).
+// Whether the bytes begin with an 18-byte header of a Targa image type (1,
+// 2, 3, 9, 10 or 11, colour map type 0 or 1), sound or not: the Targa reader
+// is then the one to say what is wrong with it.
 bool looksLikeTarga(std::span<const std::uint8_t> bytes);
+
+// Whether the header holds together as a Targa file's must, for a format
+// without a magic: every field that can be checked holds (image type,
+// colour map type and entries, a pixel depth that type has, attribute bits,
+// no interleaving, a size), and the image ID and colour map lie within the
+// file.
+bool targaHeaderIsStrict(std::span<const std::uint8_t> bytes);
 
 // The stored pixels of a true-colour file (types 2 and 10), as the viewer
 // hands 16-bit rows to the library for repacking. Other types are refused.
