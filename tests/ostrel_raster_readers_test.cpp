@@ -505,6 +505,12 @@ TEST(TargaReader, TrueColourOfFifteenAndThirtyTwoBits) {
     const RasterImage w = imageOf(ostrel::readTarga(targaFile(words)));
     EXPECT_EQ(pixels(w), (std::vector<RgbaColour>{Blue, Red}));
     EXPECT_TRUE(w.indices.empty());
+    // As stored rows for repacking they are 16-bit words, left to right.
+    const ostrel::TargaParseResult stored = ostrel::parseTarga(targaFile(words));
+    ASSERT_TRUE(stored.image) << stored.error;
+    EXPECT_EQ(stored.image->bitsPerPixel, 16);
+    EXPECT_EQ(stored.image->depth, 15);
+    EXPECT_EQ(stored.image->pixels, (Bytes{0x1F, 0x00, 0x00, 0xFC}));
 
     // 32 bits with 8 attribute bits: alpha; without them, opaque.
     TargaSpec bgra;

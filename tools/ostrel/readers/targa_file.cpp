@@ -222,9 +222,10 @@ TargaParseResult parseTarga(std::span<const std::uint8_t> bytes) {
                             " is not supported (true-colour images only: types 2 and 10)";
             return refused;
         }
-        if (h.mapType <= 1 && h.depth != 16 && h.depth != 24 && h.depth != 32) {
+        if (h.mapType <= 1 && h.depth != 15 && h.depth != 16 && h.depth != 24 && h.depth != 32) {
             TargaParseResult refused;
-            refused.error = "Targa pixels of " + std::to_string(h.depth) + " bits are not supported (16, 24 or 32)";
+            refused.error =
+                "Targa pixels of " + std::to_string(h.depth) + " bits are not supported (15, 16, 24 or 32)";
             return refused;
         }
     }

@@ -65,8 +65,9 @@ bool looksLikeTarga(std::span<const std::uint8_t> bytes);
 bool targaHeaderIsStrict(std::span<const std::uint8_t> bytes);
 
 // The stored pixels of a true-colour file (types 2 and 10), as the viewer
-// hands 16-bit rows to the library for repacking. Other types are refused.
-// Never reads outside the bytes.
+// hands 16-bit rows to the library for repacking (15-bit pixels are such
+// rows too: bitsPerPixel 16). Other types are refused. Never reads outside
+// the bytes.
 TargaParseResult parseTarga(std::span<const std::uint8_t> bytes);
 
 // Every type, as a picture: colour-mapped files give their indices and
