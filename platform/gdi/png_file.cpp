@@ -1,7 +1,8 @@
 // Win16WriteDisplayPng: the display's pixels as a PNG file, encoded by
 // Win16EncodePng (a palette PNG where the display shows 256 colours or
-// fewer). The file is written beside its final name and renamed into place,
-// so a failed write never leaves a partial picture.
+// fewer). The file goes out through the one safe writer
+// (win16/output_file.h).
+#include <win16/output_file.h>
 #include <win16/png.h>
 #include <win16/user.h>
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "gdi/objects.h"
+#include "gdi/user_support.h"
 
 using namespace win16::gdi;
 
@@ -23,9 +25,15 @@ int appendTo(void* context, const uint8_t* data, size_t size) {
 
 }  // namespace
 
+std::string& win16::gdi::displayPngProblem() {
+    thread_local std::string problem;
+    return problem;
+}
+
 extern "C" {
 
 int Win16WriteDisplayPng(uint16_t display, const char* path) {
+    win16::gdi::displayPngProblem().clear();
     if (path == nullptr || *path == '\0') return 0;
     int32_t width = 0, height = 0;
     {
@@ -48,17 +56,13 @@ int Win16WriteDisplayPng(uint16_t display, const char* path) {
     picture.pixels = rgb.data();
     picture.size = rgb.size();
     std::vector<uint8_t> file;
-    if (Win16EncodePng(&picture, appendTo, &file) != 1) return 0;
-
-    const std::string temporary = std::string(path) + ".part";
-    FILE* f = std::fopen(temporary.c_str(), "wb");
-    if (f == nullptr) return 0;
-    const bool written = std::fwrite(file.data(), 1, file.size(), f) == file.size();
-    if (std::fclose(f) != 0 || !written || std::rename(temporary.c_str(), path) != 0) {
-        std::remove(temporary.c_str());
+    if (Win16EncodePng(&picture, appendTo, &file) != 1) {
+        win16::gdi::displayPngProblem() = "out of memory for the PNG encoding";
         return 0;
     }
-    return 1;
+
+    win16::gdi::displayPngProblem() = win16::writeFileWhole(path, file);
+    return win16::gdi::displayPngProblem().empty() ? 1 : 0;
 }
 
 }  // extern "C"

@@ -9,6 +9,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace ostrel {
 
@@ -27,6 +28,8 @@ struct ViewRequest {
 // Exit status: 0 done, 1 the file could not be shown whole (a message on
 // `err` says why; outputs are written when something could be shown).
 int runView(const ViewRequest& request, std::ostream& out, std::ostream& err);
-int runInfo(const std::string& file, std::ostream& out, std::ostream& err);
+// `ostrel info FILE...`: the structure of each file in turn, a blank line
+// between them; 1 when any of them could not be read to its end.
+int runInfo(const std::vector<std::string>& files, std::ostream& out, std::ostream& err);
 
 }  // namespace ostrel
