@@ -197,6 +197,26 @@ TEST(PngWriter, IndexingThroughATableKeepsManyColoursAsTheyAre) {
     EXPECT_EQ(readPng(png, rw, rh), rgb);
 }
 
+// RGBA pictures keep their alpha: translucent pixels come back as they were.
+TEST(PngWriter, RgbaRoundTripsWithItsAlpha) {
+    const std::uint32_t w = 9, h = 31;
+    std::vector<std::uint8_t> rgba(4 * w * h);
+    for (std::size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<std::uint8_t>(i * 97 + i / 7);
+    std::vector<std::uint8_t> png;
+    ASSERT_EQ(ostrel::writeRgbaPng(rgba, w, h,
+                                   [&](const std::uint8_t* d, std::size_t n) { png.insert(png.end(), d, d + n); }),
+              "");
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_memory(&image, png.data(), png.size()));
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<std::uint8_t> back(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, back.data(), 0, nullptr));
+    EXPECT_EQ(back, rgba);
+    EXPECT_NE(ostrel::writeRgbaPng(rgba, w, h + 1, [](const std::uint8_t*, std::size_t) {}), "")
+        << "more rows than pixels";
+}
+
 class OutputFile : public ::testing::Test {
 protected:
     void SetUp() override {

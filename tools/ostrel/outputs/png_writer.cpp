@@ -103,6 +103,20 @@ std::string writePng(std::span<const std::uint8_t> rgb, std::uint32_t width, std
     return {};
 }
 
+std::string writeRgbaPng(std::span<const std::uint8_t> rgba, std::uint32_t width, std::uint32_t height,
+                         const PngByteWriter& write) {
+    if (width == 0 || height == 0 || rgba.size() / 4 / width < height) return "no pixels to encode";
+    Win16PngPicture picture{};
+    picture.width = width;
+    picture.height = height;
+    picture.format = WIN16_PNG_RGBA;
+    picture.pixels = rgba.data();
+    picture.size = rgba.size();
+    if (!Win16EncodePng(&picture, toWriter, const_cast<PngByteWriter*>(&write)))
+        return "cannot encode the picture as PNG (out of memory)";
+    return {};
+}
+
 std::vector<std::uint8_t> encodePng(std::span<const std::uint8_t> rgb, std::uint32_t width,
                                     std::uint32_t height, std::string& error) {
     std::vector<std::uint8_t> out;

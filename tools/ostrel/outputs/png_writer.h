@@ -43,6 +43,12 @@ std::optional<IndexedPicture> indexThroughTable(std::span<const std::uint8_t> rg
 std::string writePng(std::span<const std::uint8_t> rgb, std::uint32_t width, std::uint32_t height,
                      const PngByteWriter& write, const IndexedPicture* indexed = nullptr);
 
+// As writePng for RGBA pixels (width x height quads, not premultiplied, top
+// row first): a palette PNG with a tRNS chunk for 256 colours or fewer, RGB
+// where every pixel is opaque, else RGBA.
+std::string writeRgbaPng(std::span<const std::uint8_t> rgba, std::uint32_t width, std::uint32_t height,
+                         const PngByteWriter& write);
+
 // As writePng, into memory: an empty vector, and `error` set, on failure.
 std::vector<std::uint8_t> encodePng(std::span<const std::uint8_t> rgb, std::uint32_t width,
                                     std::uint32_t height, std::string& error);
