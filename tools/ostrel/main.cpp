@@ -2,6 +2,9 @@
 #include "commands/command_line.h"
 #include "base/console.h"
 #include "commands/view_command.h"
+#include "desktop/desktop_viewer.h"
+
+#include <win16/screen.h>
 
 #include <unistd.h>
 
@@ -12,6 +15,9 @@ int main(int argc, char** argv) {
     ostrel::ConsoleStream out(STDOUT_FILENO), err(STDERR_FILENO);
     err << std::unitbuf;  // messages go out as they are made
     int status = 2;
+    // Alone on a desktop, ostrel is the viewer of the current folder's pictures.
+    if (args.empty() && ostrel::desktopPresent() && Win16OpenScreen("ostrel"))
+        return ostrel::finishRun(ostrel::runDesktopViewer(ostrel::DesktopViewRequest{{"."}}, out, err), out, err);
     switch (command.kind) {
     case ostrel::Command::Kind::Help:
         out << command.text;

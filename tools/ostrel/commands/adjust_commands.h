@@ -3,6 +3,7 @@
 // `ostrel hsv` and `ostrel fade`; and `ostrel view` of Targa files.
 #pragma once
 
+#include "session/row_operations.h"
 #include "session/true_colour_picture.h"
 #include "commands/view_command.h"
 
@@ -14,12 +15,6 @@
 #include <vector>
 
 namespace ostrel {
-
-struct RowOperation {
-    enum class Kind { Brightness, Contrast, Grey, Mosaic } kind = Kind::Grey;
-    std::uint16_t percent = 100;  // brightness and contrast
-    std::uint16_t mask = 7;       // channels: 1 blue, 2 green, 4 red
-};
 
 struct AdjustRequest {
     std::string file;

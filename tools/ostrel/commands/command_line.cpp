@@ -95,6 +95,22 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> parseSize(const std::stri
 
 namespace {
 
+// "R,G,B", each a whole number 0 to 255.
+std::optional<Rgb> parseColour(const std::string& text) {
+    std::uint8_t parts[3] = {};
+    std::size_t start = 0;
+    for (int k = 0; k < 3; ++k) {
+        const std::size_t comma = k < 2 ? text.find(',', start) : text.size();
+        if (comma == std::string::npos) return std::nullopt;
+        std::string problem;
+        auto v = parseWholeNumber(std::string_view(text).substr(start, comma - start), 0, 255, problem);
+        if (!v) return std::nullopt;
+        parts[k] = static_cast<std::uint8_t>(*v);
+        start = comma + 1;
+    }
+    return Rgb{parts[0], parts[1], parts[2]};
+}
+
 Command parseView(const std::vector<std::string>& args) {
     Command c;
     c.kind = Command::Kind::View;
@@ -141,6 +157,11 @@ Command parseView(const std::vector<std::string>& args) {
         } else if (arg == "--via-file") {
             viaFile = true;
             continue;
+        } else if (optionValue(args, i, "--background", value, missing)) {
+            c.view.background = parseColour(value);
+            if (missing || !c.view.background)
+                return usageError("bad background " + quoted(value) + " (R,G,B, each 0 to 255)");
+            continue;
         } else if (arg == "--show") {
             c.view.show = true;
             continue;
@@ -153,11 +174,18 @@ Command parseView(const std::vector<std::string>& args) {
         } else if (arg.size() > 1 && arg[0] == '-') {
             return usageError("unknown option " + quoted(arg));
         }
-        if (haveFile) return usageError("more than one FILE");
+        if (haveFile) {
+            c.view.moreFiles.push_back(arg);
+            continue;
+        }
         c.view.file = arg;
         haveFile = true;
     }
     if (!haveFile) return usageError("view needs a FILE");
+    if (!c.view.moreFiles.empty() && !opensDesktopViewer(c.view))
+        return usageError(c.view.show ? "more than one FILE: --show of several takes only --depth and --background"
+                                      : "more than one FILE (several are shown with --show)");
+    if (c.view.background && !c.view.show) return usageError("--background needs --show");
     if (c.view.linesPerSecond != 0 && !c.view.show) return usageError("--pace needs --show");
     if (viaFile && !c.view.zoom) return usageError("--via-file needs --zoom");
     if (c.view.zoom) c.view.zoom->viaFile = viaFile;

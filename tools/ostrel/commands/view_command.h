@@ -9,11 +9,14 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace ostrel {
 
 struct ViewRequest {
     std::string file;
+    std::vector<std::string> moreFiles;  // with --show: the files and folders after the first
+    std::optional<Rgb> background;       // --background R,G,B (the desktop viewer's)
     int depth = 24;
     std::size_t frame = 0;
     std::optional<std::string> windowPng;
@@ -27,6 +30,8 @@ struct ViewRequest {
 // Exit status: 0 done, 1 the file could not be shown whole (a message on
 // `err` says why; outputs are written when something could be shown).
 int runView(const ViewRequest& request, std::ostream& out, std::ostream& err);
+// Whether `--show` opens the desktop viewer: no outputs, zoom, pace, frame or packing asked for.
+bool opensDesktopViewer(const ViewRequest& request);
 int runInfo(const std::string& file, std::ostream& out, std::ostream& err);
 
 }  // namespace ostrel
