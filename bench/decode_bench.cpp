@@ -6,6 +6,11 @@
 //     open file, and by giflib's DGifGetLine into a frame buffer;
 //   - into the memory image and onto a 24-bit window (MemBuffMode 3), and by
 //     giflib followed by expansion of each line to 24-bit BGR.
+// A third case on the window path is the plain output loop: over the same
+// decoded indices, each line copied into the memory image row and each
+// pixel stored through a table of four-byte colours into a 24-bit display
+// row; the summary sets the window path's cost above the memory path
+// against that loop's.
 // Before anything is timed both sides must give identical pixels, or the
 // program stops with a report of the first difference. Afterwards it prints
 // throughputs in megapixels per second, their ratios and geometric means,
@@ -49,7 +54,7 @@ struct BenchFile {
     int fd = -1;
     MemoryImage memory;
     Window24 window;
-    std::vector<std::uint8_t> giflibIndices, giflibBgr;
+    std::vector<std::uint8_t> giflibIndices, giflibBgr, plainDisplay;
     std::size_t bgrStride = 0;
     std::int32_t consumed = 0;  // XDECOMPRESS's result
 
@@ -122,6 +127,7 @@ std::unique_ptr<BenchFile> loadFile(const std::string& path) {
     // One spare byte a row at least: the expansion stores four bytes a pixel.
     f->bgrStride = (std::size_t{3} * g.width + 4) & ~std::size_t{3};
     f->giflibBgr.assign(f->bgrStride * g.height, 0);
+    f->plainDisplay.assign(f->bgrStride * g.height, 0);
     return f;
 }
 
@@ -280,6 +286,26 @@ void timeGiflib(benchmark::State& state, BenchFile* f, bool window) {
     setRate(state, *f);
 }
 
+// The plain output loop over giflib's indices (decoded when verified).
+void timePlainOutput(benchmark::State& state, BenchFile* f, bool) {
+    std::uint32_t table[256] = {};
+    for (std::size_t c = 0; c < f->layout.colours.size() && c < 256; ++c) {
+        const Rgb& rgb = f->layout.colours[c];
+        table[c] = rgb.blue | (std::uint32_t{rgb.green} << 8) | (std::uint32_t{rgb.red} << 16);
+    }
+    const std::uint32_t width = f->layout.width, height = f->layout.height;
+    for (auto _ : state) {
+        for (std::uint32_t y = 0; y < height; ++y) {
+            const std::uint8_t* line = f->giflibIndices.data() + std::size_t{width} * y;
+            std::memcpy(f->memory.row(y), line, width);
+            std::uint8_t* out = f->plainDisplay.data() + f->bgrStride * y;
+            for (std::uint32_t x = 0; x < width; ++x) std::memcpy(out + 3 * x, &table[line[x]], 4);
+        }
+        benchmark::ClobberMemory();
+    }
+    setRate(state, *f);
+}
+
 // Keeps each run's time per decode, by benchmark name, besides printing it.
 class CapturingReporter : public benchmark::ConsoleReporter {
 public:
@@ -375,6 +401,18 @@ void printSummary(const std::vector<std::unique_ptr<BenchFile>>& files, const Ca
                     memRatio.c_str(), cell(winOurs).c_str(), cell(winTheirs).c_str(), winRatio.c_str());
     }
     std::printf("geomean speedup vs giflib + 24-bit expansion (window path): %s\n", windowMean.text().c_str());
+
+    std::printf("\nwindow path's cost above the memory path against the plain output loop, ns a pixel\n");
+    std::printf("%-*s %12s %12s %8s\n", nameWidth, "file", "window-memory", "plain loop", "ratio");
+    for (const auto& f : files) {
+        const double pixels = static_cast<double>(f->pixels());
+        const double above = (reporter.seconds(benchName("window24", "rastel", *f)) -
+                              reporter.seconds(benchName("memory", "rastel", *f))) * 1e9 / pixels;
+        const double plain = reporter.seconds(benchName("window24", "plain", *f)) * 1e9 / pixels;
+        char ratio[32] = "-";
+        if (plain > 0) std::snprintf(ratio, sizeof ratio, "%.2f", above / plain);
+        std::printf("%-*s %12.3f %12.3f %8s\n", nameWidth, f->name.c_str(), above, plain, ratio);
+    }
     if (benchAllocationCounting())
         std::printf("allocations during decode: %lu (over %lu calls of XDECOMPRESS)\n", tally.allocations, tally.calls);
     else
@@ -459,7 +497,8 @@ int main(int argc, char** argv) {
         };
         for (const Entry& e : {Entry{"memory", "rastel", timeRastel, false}, Entry{"memory", "giflib", timeGiflib, false},
                                Entry{"window24", "rastel", timeRastel, true},
-                               Entry{"window24", "giflib", timeGiflib, true}})
+                               Entry{"window24", "giflib", timeGiflib, true},
+                               Entry{"window24", "plain", timePlainOutput, true}})
             benchmark::RegisterBenchmark(benchName(e.path, e.side, *p).c_str(),
                                          [e, p](benchmark::State& state) { e.run(state, p, e.window); })
                 ->UseRealTime()

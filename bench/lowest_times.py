@@ -32,6 +32,22 @@ def main() -> None:
             row += f"{ours:10.3f} ms {gif / ours:6.2f}x {against}"
         print(row)
     print("per build: lowest ms, ratio to giflib, time against build 0")
+    images = sorted({image for (path, image) in cases})
+    if any((i, f"window24/plain/{image}/real_time") in low for i in range(len(builds)) for image in images):
+        print()
+        print("window path's cost above the memory path / the plain output loop's (aim <= 0.8)")
+        print(f"{'file':45}" + "".join(f"{'build ' + str(i):>27}" for i in range(len(builds))))
+        for image in images:
+            row = f"{image:45}"
+            for i in range(len(builds)):
+                window = low.get((i, f"window24/rastel/{image}/real_time"))
+                memory = low.get((i, f"memory/rastel/{image}/real_time"))
+                plain = low.get((i, f"window24/plain/{image}/real_time"))
+                if window is None or memory is None or plain is None:
+                    row += f"{'-':>27}"
+                    continue
+                row += f"{window - memory:8.3f} /{plain:6.3f} ms {(window - memory) / plain:6.2f}"
+            print(row)
 
 
 if __name__ == "__main__":

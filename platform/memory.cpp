@@ -11,8 +11,7 @@ namespace win16 {
 
 namespace {
 
-constexpr uint32_t kTile = 0x10000;
-constexpr uint32_t kMaxBlock = 16u * 1024 * 1024;  // what a 16-bit system could hand out
+constexpr uint32_t kTile = kTileBytes;
 
 }  // namespace
 
@@ -25,18 +24,21 @@ void recordFault() { ++segments().faults; }
 
 const Segment* SegmentTable::find(uint16_t selector) const {
     if ((selector & kSelectorBits) != kSelectorBits) return nullptr;
+    // The table is a local one, so its entry 0 is a segment like any other
+    // (selector 7); the null far pointer has privilege bits 0 and never
+    // resolves.
     uint16_t index = selector >> 3;
-    if (index == 0 || index >= kSegmentCount) return nullptr;
+    if (index >= kSegmentCount) return nullptr;
     const Segment& s = entries[index];
     return s.used ? &s : nullptr;
 }
 
 uint16_t SegmentTable::add(uint8_t* base, uint32_t size, bool owned) {
-    if (size == 0 || size > kMaxBlock) return 0;
+    if (size == 0 || size > kMaxBlockBytes) return 0;
     uint32_t tiles = (size + kTile - 1) / kTile;
     // First fit of `tiles` consecutive free entries.
     uint32_t run = 0;
-    for (uint32_t i = 1; i < kSegmentCount; ++i) {
+    for (uint32_t i = 0; i < kSegmentCount; ++i) {
         run = entries[i].used ? 0 : run + 1;
         if (run == tiles) {
             uint32_t first = i + 1 - tiles;
@@ -192,7 +194,7 @@ FarPtr lstrcpy(FarPtr dst, FarPtr src) {
 
 HGLOBAL GlobalAlloc(uint16_t flags, uint32_t bytes) {
     (void)flags;  // memory always starts zeroed; nothing moves
-    if (bytes == 0 || bytes > win16::kMaxBlock) return 0;
+    if (bytes == 0 || bytes > win16::kMaxBlockBytes) return 0;
     void* block = std::calloc(1, bytes);
     if (!block) return 0;
     uint16_t selector = segments().add(static_cast<uint8_t*>(block), bytes, true);

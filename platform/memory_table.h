@@ -9,6 +9,9 @@ namespace win16 {
 
 inline constexpr uint32_t kSegmentCount = 8192;  // 13-bit selector index
 inline constexpr uint16_t kSelectorBits = 7;     // local table, privilege 3
+inline constexpr uint32_t kTileBytes = 0x10000;  // what one selector addresses
+// The largest block: one that every selector of the table tiles (512 MiB).
+inline constexpr uint32_t kMaxBlockBytes = kSegmentCount * kTileBytes;
 
 struct Segment {
     bool used = false;

@@ -10,6 +10,8 @@
 #
 # A build directory is one that scripts/bench.sh made (build/bench-release)
 # or any other with bin/decode_bench. The first is the base of the ratios.
+# DIR@LEVEL runs that build with OSTREL_SIMD=LEVEL (plain, avx2, avx512), so
+# that one build's vector paths can be set side by side too.
 set -euo pipefail
 rounds=12 core=0 filter='(memory|window24)/'
 while [ $# -gt 0 ]; do
@@ -22,18 +24,21 @@ while [ $# -gt 0 ]; do
   esac
 done
 [ $# -ge 2 ] || { echo "bench-compare.sh: give two build directories or more" >&2; exit 2; }
-benches=()
-for dir in "$@"; do
+benches=() levels=()
+for arg in "$@"; do
+  dir=${arg%@*} level=
+  [ "$dir" != "$arg" ] && level=${arg##*@}
   [ -x "$dir/bin/decode_bench" ] || { echo "bench-compare.sh: no $dir/bin/decode_bench" >&2; exit 2; }
   benches+=("$dir/bin/decode_bench")
+  levels+=("$level")
 done
 n=${#benches[@]}
 
 for round in $(seq "$rounds"); do
   for k in $(seq 0 $((n - 1))); do
     b=$(( (round + k) % n ))
-    taskset -c "$core" "${benches[$b]}" --benchmark_filter="$filter" --benchmark_repetitions=1 \
+    OSTREL_SIMD=${levels[$b]} taskset -c "$core" "${benches[$b]}" --benchmark_filter="$filter" --benchmark_repetitions=1 \
         --benchmark_min_time=0.2 2>/dev/null |
-      awk -v b="$b" '/^[a-z0-9]+\/(rastel|giflib)\// { v = $2; if ($3 == "us") v /= 1000; print b, $1, v }'
+      awk -v b="$b" '/^[a-z0-9]+\/(rastel|giflib|plain)\// { v = $2; if ($3 == "us") v /= 1000; print b, $1, v }'
   done
 done | python3 "$(dirname "$0")/../bench/lowest_times.py" "$@"

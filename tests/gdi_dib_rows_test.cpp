@@ -4,6 +4,7 @@
 // clipping on both sides; nearest-colour matching against a plain search
 // over a million colours; the two ways of the 5-6-5 packing word for word.
 #include <gtest/gtest.h>
+#include <win16/vector_level.h>
 #include <win16/gdi.h>
 
 #include <algorithm>
@@ -199,23 +200,41 @@ INSTANTIATE_TEST_SUITE_P(PaletteDisplays, DibMatching, ::testing::Values(4, 8),
                              return "display" + std::to_string(info.param);
                          });
 
-TEST(DibRowKernels, BothWaysOfThe565PackingGiveTheSameWords) {
-    if (!win16::gdi::permuteRowsAvailable()) GTEST_SKIP() << "this processor has no 512-bit byte permutes";
+// Every vector way of the 5-6-5 packing against the portable loop, every
+// row length and start, nothing outside the row read or written.
+class DibRowKernels : public ::testing::TestWithParam<win16::VectorLevel> {};
+
+TEST_P(DibRowKernels, PackingGivesThePortableWords) {
+    const win16::VectorLevel level = GetParam();
+    if (!win16::processorHas(level))
+        GTEST_SKIP() << "this processor cannot run the " << win16::vectorLevelName(level) << " path";
     std::mt19937 random(565);
     constexpr size_t kGuard = 96;
-    for (int n = 0; n <= 200; ++n) {
-        std::vector<uint8_t> in(kGuard + 3 * n + kGuard);
-        for (uint8_t& b : in) b = uint8_t(random());
-        std::vector<uint8_t> portable(kGuard + 2 * n + kGuard, 0xA5), permute = portable;
-        win16::gdi::packRow565Portable(in.data() + kGuard, n, portable.data() + kGuard);
-        win16::gdi::packRow565Permute(in.data() + kGuard, n, permute.data() + kGuard);
-        ASSERT_EQ(portable, permute) << n << " pixels";
-        for (int i = 0; i < n; ++i) {
-            const uint8_t* p = &in[kGuard + 3 * i];
-            const unsigned word = ((p[2] >> 3) << 11) | ((p[1] >> 2) << 5) | (p[0] >> 3);
-            ASSERT_EQ(word, unsigned(portable[kGuard + 2 * i] | portable[kGuard + 2 * i + 1] << 8)) << i;
+    for (int start = 0; start < 4; ++start)
+        for (int n = 0; n <= 200; ++n) {
+            // The source row ends at the end of its allocation, so that a read
+            // past it shows under the address sanitizer.
+            std::vector<uint8_t> in(kGuard + start + 3 * n);
+            for (uint8_t& b : in) b = uint8_t(random());
+            const uint8_t* row = in.data() + kGuard + start;
+            std::vector<uint8_t> portable(kGuard + 2 * n + kGuard, 0xA5), vector = portable;
+            win16::gdi::packRow565Portable(row, n, portable.data() + kGuard);
+            if (level == win16::VectorLevel::Avx512)
+                win16::gdi::packRow565Permute(row, n, vector.data() + kGuard);
+            else
+                win16::gdi::packRow565Avx2(row, n, vector.data() + kGuard);
+            ASSERT_EQ(portable, vector) << n << " pixels from " << start;
+            for (int i = 0; i < n; ++i) {
+                const uint8_t* p = row + 3 * i;
+                const unsigned word = ((p[2] >> 3) << 11) | ((p[1] >> 2) << 5) | (p[0] >> 3);
+                ASSERT_EQ(word, unsigned(portable[kGuard + 2 * i] | portable[kGuard + 2 * i + 1] << 8)) << i;
+            }
         }
-    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, DibRowKernels, ::testing::Values(win16::VectorLevel::Avx2, win16::VectorLevel::Avx512),
+                         [](const ::testing::TestParamInfo<win16::VectorLevel>& info) {
+                             return std::string(win16::vectorLevelName(info.param));
+                         });
 
 }  // namespace

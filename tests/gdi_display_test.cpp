@@ -59,6 +59,30 @@ TEST(Displays, StartBlackAndRefuseBadModesAndSizes) {
     EXPECT_EQ(0, Win16DisplayBits(0));
 }
 
+// The largest display: 8192 x 8192 at 24 bits (192 MiB), drawn on at its
+// far corner; one row more is refused, and so is a wider one.
+TEST(Displays, LargestIs8192By8192At24Bits) {
+    World w(24, 8192, 8192, 8190, 8190, 2, 2);
+    ASSERT_NE(0, w.display);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = 2;
+    info.bmiHeader.biHeight = 2;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    // Bottom-up rows of 8 bytes (6 and padding), blue first.
+    const uint8_t bits[16] = {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0};
+    EXPECT_EQ(2, SetDIBitsToDevice(w.dc, 0, 0, 2, 2, 0, 0, 0, 2, bits, &info, DIB_RGB_COLORS));
+    const std::vector<Rgb> shown = w.snapshot();
+    const std::vector<Rgb> expected = {{9, 8, 7}, {12, 11, 10}, {3, 2, 1}, {6, 5, 4}};
+    EXPECT_EQ(expected, shown);
+    EXPECT_EQ(0, Win16CreateDisplay(24, 8192, 8193));
+    EXPECT_EQ(0, Win16CreateDisplay(24, 8194, 8192));
+    const uint16_t wide = Win16CreateDisplay(24, 8320, 4096);  // the widest resize map
+    EXPECT_NE(0, wide);
+    Win16DestroyDisplay(wide);
+}
+
 TEST(Displays, WindowPartlyOffTheDisplayShowsBlackThereAndPaintsOnlyItsPart) {
     // Display 8 x 4; the window reaches 3 pixels past its right edge and one
     // row above its top.

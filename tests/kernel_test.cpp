@@ -74,28 +74,34 @@ protected:
     std::string savedPath_;
 };
 
-TEST_F(Exec, FindsProgramsInTheCurrentFolderThenThePath) {
+// The current folder is searched only where PATH names it, as a shell does:
+// a program lying where one stands is never started unasked.
+TEST_F(Exec, FindsProgramsOnThePathAndInTheCurrentFolderOnlyWherePathNamesIt) {
     struct Case {
         const char* what;
         std::vector<std::string> programs;  // "folder/name": the script says "folder"
-        const char* path;                   // PATH, folders of the scratch folder
+        const char* path;  // PATH: folders of the scratch folder; "!x" stands for x itself
         const char* command;
         std::string started;  // "" when nothing may start
     };
     const Case cases[] = {
-        {"current folder", {"./prog"}, "a", "prog", "."},
-        {"current folder before the path", {"./prog", "a/prog"}, "a", "prog", "."},
+        {"not the current folder unasked", {"./prog"}, "a", "prog", ""},
+        {"not the current folder before the path", {"./prog", "a/prog"}, "a", "prog", "a"},
+        {"the current folder where PATH says \".\"", {"./prog"}, "!.", "prog", "."},
+        {"the current folder where PATH has an empty entry", {"./prog"}, "!", "prog", "."},
+        {"the current folder in its place on the path", {"./prog", "a/prog"}, "a:!.", "prog", "a"},
+        {"the current folder first where PATH puts it first", {"./prog", "a/prog"}, "!.:a", "prog", "."},
         {"path in order", {"a/prog", "b/prog"}, "b:a", "prog", "b"},
         {".exe matches the name without it", {"a/prog"}, "a", "prog.exe", "a"},
         {".exe in any case", {"a/prog"}, "a", "prog.EXE", "a"},
-        {"the exact name first", {"./prog", "./prog.exe"}, "a", "prog.exe", "./prog.exe"},
-        {"arguments follow", {"./prog"}, "", "prog  one two", ". one two"},
+        {"the exact name first", {"./prog", "./prog.exe"}, "!.", "prog.exe", "./prog.exe"},
+        {"arguments follow", {"./prog"}, "!.", "prog  one two", ". one two"},
         {"a folder in the name", {"a/prog", "./prog"}, "", "a/prog", "a"},
-        {"names are case-sensitive", {"./Prog"}, "", "prog", ""},
-        {"not executable is skipped", {"./prog-", "b/prog"}, "b", "prog", "b"},
-        {"no .exe rule for other endings", {"./prog"}, "", "prog.com", ""},
+        {"names are case-sensitive", {"./Prog"}, "!.", "prog", ""},
+        {"not executable is skipped", {"./prog-", "b/prog"}, "!.:b", "prog", "b"},
+        {"no .exe rule for other endings", {"./prog"}, "!.", "prog.com", ""},
         {"nothing found", {}, "a", "prog", ""},
-        {"empty command", {"./prog"}, "", "   ", ""},
+        {"empty command", {"./prog"}, "!.", "   ", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -115,7 +121,13 @@ TEST_F(Exec, FindsProgramsInTheCurrentFolderThenThePath) {
         std::string path = "/nonexistent";
         for (std::string rest = c.path; !rest.empty();) {
             const size_t colon = rest.find(':');
-            path += ":" + (folder / rest.substr(0, colon));
+            std::string entry = rest.substr(0, colon);
+            if (entry.starts_with('!'))
+                entry.erase(0, 1);
+            else
+                entry = folder / entry;
+            path.push_back(':');
+            path.append(entry);
             rest = colon == std::string::npos ? "" : rest.substr(colon + 1);
         }
         setenv("PATH", path.c_str(), 1);
@@ -134,7 +146,7 @@ TEST_F(Exec, FindsProgramsInTheCurrentFolderThenThePath) {
 TEST_F(Exec, ReportsProgramsThatCannotRun) {
     ScratchFolder folder;
     folder.write("junk", "this is no program\n", true);
-    setenv("PATH", "/nonexistent", 1);
+    setenv("PATH", ".", 1);
     EXPECT_EQ(WinExec("junk", SW_SHOWNORMAL), 11);
     EXPECT_EQ(WinExec(nullptr, SW_SHOWNORMAL), 2);
     std::filesystem::create_directories(folder / "dir");
@@ -146,6 +158,18 @@ TEST_F(Exec, LooksInTheRunningProgramsFolder) {
     ScratchFolder folder;
     setenv("PATH", "/nonexistent", 1);
     EXPECT_GT(WinExec("ostrel.exe info /nonexistent", SW_SHOWNORMAL), 31);
+}
+
+// The running program's folder comes before PATH and before the current
+// folder: the viewer beside the launcher is the one started.
+TEST_F(Exec, TheRunningProgramsFolderComesFirst) {
+    ScratchFolder folder;
+    StartLog log;
+    folder.write("ostrel", log.script("current"), true);
+    folder.write("a/ostrel", log.script("path"), true);
+    setenv("PATH", (".:" + (folder / "a")).c_str(), 1);
+    EXPECT_GT(WinExec("ostrel.exe info /nonexistent", SW_SHOWNORMAL), 31);
+    EXPECT_TRUE(log.lines().empty());
 }
 
 }  // namespace

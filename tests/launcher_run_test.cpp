@@ -9,6 +9,10 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -82,10 +86,20 @@ Outcome runProgram(const std::string& program, const std::vector<std::string>& c
     return o;
 }
 
+// The launcher, copied beside a fake viewer (silent unless told), so that
+// the viewer it starts is that one, whatever lies in the current folder.
+std::string launcherBeside(const ScratchFolder& folder, const std::string& viewer = "#!/bin/sh\n") {
+    std::filesystem::create_directories(folder / "bin");
+    folder.write("bin/ostrel", viewer, true);
+    const std::string copy = folder / "bin/osl";
+    std::filesystem::copy_file(OSL_PROGRAM, copy);
+    return copy;
+}
+
 TEST(LauncherProgram, EndsWithinThreeAndAHalfSecondsHavingStartedTheViewer) {
     ScratchFolder folder;
-    folder.write("ostrel", "#!/bin/sh\necho viewer started \"$@\"\n", true);
-    const Outcome o = runProgram(OSL_PROGRAM, {"WIN16_DISPLAY", "WIN16_SNAPSHOT"}, 3.5);
+    const std::string launcher = launcherBeside(folder, "#!/bin/sh\necho viewer started \"$@\"\n");
+    const Outcome o = runProgram(launcher, {"WIN16_DISPLAY", "WIN16_SNAPSHOT"}, 3.5);
     EXPECT_TRUE(o.ended) << "still running after " << o.seconds << " s";
     EXPECT_EQ(o.code, 0);
     EXPECT_EQ(o.out, "viewer started\n");
@@ -101,6 +115,28 @@ TEST(LauncherProgram, FindsTheViewerBesideItselfByTheExeRule) {
     EXPECT_TRUE(o.ended);
     EXPECT_EQ(o.code, 0);
     EXPECT_NE(o.err.find("usage: ostrel"), std::string::npos) << o.err;
+}
+
+// A viewer lying in the folder one stands in is not started unless PATH
+// names that folder.
+TEST(LauncherProgram, AViewerInTheCurrentFolderIsStartedOnlyWherePathNamesIt) {
+    struct Case {
+        const char* path;
+        bool started;
+    };
+    const Case cases[] = {{"/nonexistent", false}, {"/nonexistent:.", true}, {"/nonexistent:", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        ScratchFolder folder;
+        folder.write("ostrel", "#!/bin/sh\necho planted viewer\n", true);
+        std::filesystem::create_directories(folder / "bin");
+        const std::string copy = folder / "bin/osl";
+        std::filesystem::copy_file(OSL_PROGRAM, copy);
+        const Outcome o = runProgram(copy, {std::string("PATH=") + c.path}, 3.5);
+        EXPECT_EQ(o.code, 0);
+        EXPECT_EQ(o.out, c.started ? "planted viewer\n" : "");
+        EXPECT_EQ(o.err, c.started ? "" : "osl: cannot start ostrel.exe (error 2)\n");
+    }
 }
 
 TEST(LauncherProgram, AMissingViewerChangesNothingAndIsLogged) {
@@ -161,6 +197,94 @@ TEST(LauncherProgram, DisplayAndSnapshotComeFromTheEnvironment) {
         EXPECT_EQ(rgb[0], 0);  // the desktop's teal
         EXPECT_NEAR(rgb[1], 128, 4);  // 5-6-5 gives 130
     }
+}
+
+bool isPng(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    char head[8] = {};
+    in.read(head, sizeof head);
+    return std::string(head, sizeof head) == "\x89PNG\r\n\x1A\n";
+}
+
+// The snapshot goes out through the safe writer: through links, straight
+// into devices and FIFOs, never through a planted name, and every failure is
+// one line on standard error; the launcher ends with 0 all the same.
+TEST(LauncherProgram, TheSnapshotIsWrittenSafelyAndItsFailuresSaid) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        std::function<void(const ScratchFolder&)> make;
+        const char* problem;  // the end of the one line on stderr; empty: none
+        std::function<void(const ScratchFolder&)> check;
+    };
+    const Case cases[] = {
+        {"a new file", [](const ScratchFolder&) {}, "",
+         [](const ScratchFolder& f) { EXPECT_TRUE(isPng(f / "snap.png")); }},
+        {"a link to a file, written through",
+         [](const ScratchFolder& f) {
+             f.write("real.png", "old", false);
+             fs::create_symlink("real.png", f / "snap.png");
+         },
+         "",
+         [](const ScratchFolder& f) {
+             EXPECT_TRUE(fs::is_symlink(f / "snap.png"));
+             EXPECT_TRUE(isPng(f / "real.png"));
+         }},
+        {"a link planted where a fixed temporary name would be",
+         [](const ScratchFolder& f) {
+             f.write("victim.txt", "precious", false);
+             fs::create_symlink("victim.txt", f / "snap.png.part");
+         },
+         "",
+         [](const ScratchFolder& f) {
+             std::ifstream in(f / "victim.txt");
+             EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "precious");
+             EXPECT_TRUE(isPng(f / "snap.png"));
+         }},
+        {"a device, written into and kept",
+         [](const ScratchFolder& f) { fs::create_symlink("/dev/full", f / "snap.png"); },
+         ": No space left on device",
+         [](const ScratchFolder& f) {
+             EXPECT_TRUE(fs::is_symlink(f / "snap.png"));
+             EXPECT_TRUE(fs::is_character_file("/dev/full"));
+         }},
+        {"a missing folder", [](const ScratchFolder& f) { fs::create_directories(f / "gone"), fs::remove(f / "gone"); },
+         ": No such file or directory", [](const ScratchFolder& f) { EXPECT_FALSE(fs::exists(f / "gone")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder;
+        const std::string launcher = launcherBeside(folder);
+        c.make(folder);
+        const std::string snap = std::string(c.name) == "a missing folder" ? folder / "gone/snap.png" : folder / "snap.png";
+        const Outcome o = runProgram(launcher, {"WIN16_SNAPSHOT=" + snap, "WIN16_DISPLAY=64x48x8"}, 10);
+        EXPECT_TRUE(o.ended);
+        EXPECT_EQ(o.code, 0);
+        if (*c.problem == '\0')
+            EXPECT_EQ(o.err, "");
+        else
+            EXPECT_EQ(o.err, "win16: cannot write the snapshot WIN16_SNAPSHOT=" + snap + c.problem + "\n");
+        c.check(folder);
+    }
+}
+
+// Copies of the launcher that share a snapshot name each write it whole.
+TEST(LauncherProgram, LaunchersSharingASnapshotNameAllWriteIt) {
+    ScratchFolder folder;
+    const std::string launcher = launcherBeside(folder), snap = folder / "shared.png";
+    std::vector<Outcome> outcomes(24);
+    std::vector<std::thread> runs;
+    for (Outcome& o : outcomes)
+        runs.emplace_back([&] { o = runProgram(launcher, {"WIN16_SNAPSHOT=" + snap, "WIN16_DISPLAY=320x240x8"}, 60); });
+    for (std::thread& t : runs) t.join();
+    for (const Outcome& o : outcomes) {
+        EXPECT_EQ(o.code, 0);
+        EXPECT_EQ(o.err, "");
+    }
+    EXPECT_TRUE(isPng(snap));
+    std::size_t names = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder.path())) ++names;
+    EXPECT_EQ(names, 2u);  // bin and the snapshot: no temporary file left
 }
 
 }  // namespace

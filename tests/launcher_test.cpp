@@ -71,8 +71,14 @@ protected:
         Win16UseTestClock(1);
         Win16ResetKeyboard();
         folder_.write("ostrel", log_.script("ostrel"), true);
+        // The fake viewer is found on the path; no viewer lies beside this
+        // test program.
+        const char* path = std::getenv("PATH");
+        savedPath_ = path != nullptr ? path : "";
+        setenv("PATH", folder_.path().c_str(), 1);
     }
     void TearDown() override {
+        setenv("PATH", savedPath_.c_str(), 1);
         Win16SetIdleHook(nullptr, nullptr);
         Win16UseTestClock(0);
         Win16SetScreen(0);
@@ -93,6 +99,7 @@ protected:
     static void nextTimer(int, int32_t until) { Win16AdvanceClock(static_cast<uint32_t>(std::max(until, 0))); }
 
     uint16_t display_ = 0;
+    std::string savedPath_;
     ScratchFolder folder_;
     StartLog log_;
     testsupport::IdleSteps steps_;

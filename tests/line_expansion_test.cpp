@@ -1,6 +1,7 @@
-// The two ways of the 24-bit line expansion give the bytes of the plain
-// definition, for every colour index and every line end, and touch nothing
-// before or after the line.
+// Every way of the 24-bit line expansion gives the bytes of the plain
+// definition, for every colour index, palette size, line length and start,
+// and touches nothing before or after the line. A way this processor lacks
+// is skipped by name.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,6 +9,8 @@
 #include <vector>
 
 #include "rastel/core/line_expansion.h"
+
+#include <win16/vector_level.h>
 
 namespace {
 
@@ -29,22 +32,38 @@ Tables distinctTables() {
     return t;
 }
 
-enum class Way { Portable, Permute };
+enum class Way { Portable, Avx2, Permute };
+
+const char* wayName(Way way) {
+    switch (way) {
+        case Way::Portable: return "portable";
+        case Way::Avx2: return "avx2";
+        case Way::Permute: return "avx512";
+    }
+    return "?";
+}
 
 // Expands n pixels of `line` with guard bytes around input and output, and
 // checks every byte.
-void expectPlainExpansion(Way way, const std::vector<uint8_t>& line, const Tables& t) {
+void expectPlainExpansion(Way way, const std::vector<uint8_t>& line, const Tables& t, size_t start = 0) {
     const size_t n = line.size();
-    std::vector<uint8_t> in(kGuard + n + kGuard, 0xFF);
-    std::copy(line.begin(), line.end(), in.begin() + kGuard);
+    std::vector<uint8_t> in(kGuard + start + n + kGuard, 0xFF);
+    std::copy(line.begin(), line.end(), in.begin() + kGuard + start);
     std::vector<uint8_t> out(kGuard + 3 * n + kGuard, kUntouched);
     uint32_t table[256];
-    if (way == Way::Portable)
-        rastel::expandBgr24Portable(in.data() + kGuard, static_cast<uint32_t>(n), t.blue, t.green, t.red, table,
-                                    out.data() + kGuard);
-    else
-        rastel::expandBgr24Permute(in.data() + kGuard, static_cast<uint32_t>(n), t.blue, t.green, t.red,
-                                   out.data() + kGuard);
+    const uint8_t* px = in.data() + kGuard + start;
+    const auto count = static_cast<uint32_t>(n);
+    switch (way) {
+        case Way::Portable:
+            rastel::expandBgr24Portable(px, count, t.blue, t.green, t.red, table, out.data() + kGuard);
+            break;
+        case Way::Avx2:
+            rastel::expandBgr24Avx2(px, count, t.blue, t.green, t.red, table, out.data() + kGuard);
+            break;
+        case Way::Permute:
+            rastel::expandBgr24Permute(px, count, t.blue, t.green, t.red, out.data() + kGuard);
+            break;
+    }
     for (size_t i = 0; i < kGuard; ++i) {
         ASSERT_EQ(out[i], kUntouched) << "before the line, n " << n;
         ASSERT_EQ(out[kGuard + 3 * n + i], kUntouched) << "after the line, n " << n;
@@ -61,8 +80,10 @@ void expectPlainExpansion(Way way, const std::vector<uint8_t>& line, const Table
 class LineExpansion : public ::testing::TestWithParam<Way> {
 protected:
     void SetUp() override {
-        if (GetParam() == Way::Permute && !rastel::permuteExpansionAvailable())
-            GTEST_SKIP() << "this processor has no 512-bit byte permutes";
+        const bool has = GetParam() == Way::Portable  ? true
+                         : GetParam() == Way::Avx2   ? rastel::avx2ExpansionAvailable()
+                                                     : rastel::permuteExpansionAvailable();
+        if (!has) GTEST_SKIP() << "this processor cannot run the " << wayName(GetParam()) << " path";
     }
 };
 
@@ -98,9 +119,49 @@ TEST_P(LineExpansion, EveryLineEnd) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, LineExpansion, ::testing::Values(Way::Portable, Way::Permute),
-                         [](const ::testing::TestParamInfo<Way>& info) {
-                             return info.param == Way::Portable ? "portable" : "permute";
-                         });
+TEST_P(LineExpansion, SmallAndLargeIndicesMixedAtEveryStart) {
+    // Lines of small indices (the shuffle step) with one index of 16 or more
+    // placed in turn at every position of a 32-pixel step (the gather step),
+    // from every start address modulo 64, over lengths around the steps.
+    std::mt19937 random(25);
+    Tables t;
+    for (int c = 0; c < 256; ++c) {
+        t.blue[c] = static_cast<uint8_t>(random());
+        t.green[c] = static_cast<uint8_t>(random());
+        t.red[c] = static_cast<uint8_t>(random());
+    }
+    for (size_t start = 0; start < 64; ++start)
+        for (size_t n : {1u, 15u, 31u, 32u, 33u, 63u, 64u, 65u, 96u, 97u, 130u}) {
+            std::vector<uint8_t> line(n);
+            for (uint8_t& p : line) p = static_cast<uint8_t>(random() & 15);
+            expectPlainExpansion(GetParam(), line, t, start);
+            const size_t at = (start * 7) % n;
+            line[at] = static_cast<uint8_t>(16 + random() % 240);
+            expectPlainExpansion(GetParam(), line, t, start);
+            if (HasFatalFailure()) return;
+        }
+    for (size_t n = 0; n <= 200; ++n) {
+        // Every length with only the indices of a four-colour picture.
+        std::vector<uint8_t> line(n);
+        for (uint8_t& p : line) p = static_cast<uint8_t>(random() & 3);
+        expectPlainExpansion(GetParam(), line, t, n % 7);
+        if (HasFatalFailure()) return;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, LineExpansion, ::testing::Values(Way::Portable, Way::Avx2, Way::Permute),
+                         [](const ::testing::TestParamInfo<Way>& info) { return std::string(wayName(info.param)); });
+
+TEST(VectorLevel, TheVariableCapsTheLevelAtWhatTheProcessorHas) {
+    using win16::VectorLevel;
+    const VectorLevel best = win16::processorHas(VectorLevel::Avx512) ? VectorLevel::Avx512
+                             : win16::processorHas(VectorLevel::Avx2) ? VectorLevel::Avx2
+                                                                      : VectorLevel::Plain;
+    EXPECT_EQ(win16::pickVectorLevel(nullptr), best);
+    EXPECT_EQ(win16::pickVectorLevel("no such level"), best);
+    EXPECT_EQ(win16::pickVectorLevel("plain"), VectorLevel::Plain);
+    EXPECT_EQ(win16::pickVectorLevel("avx2"), best == VectorLevel::Plain ? VectorLevel::Plain : VectorLevel::Avx2);
+    EXPECT_EQ(win16::pickVectorLevel("avx512"), best);
+}
 
 }  // namespace

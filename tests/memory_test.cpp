@@ -58,6 +58,36 @@ TEST_F(FarMemory, BlocksOver64KGetOneSelectorPerTileEightApart) {
     GlobalFree(h);
 }
 
+// The largest block is one that every selector of the table tiles: 8192
+// tiles of 64 KB, its last byte at selector first + 8 x 8191, offset 0xFFFF.
+TEST_F(FarMemory, LargestBlockTakesEverySelectorAndItsLastByteIsAddressable) {
+    constexpr uint32_t kLargest = 8192u * 65536u;
+    EXPECT_EQ(GlobalAlloc(GHND, kLargest + 1), 0);
+    const HGLOBAL h = GlobalAlloc(GHND, kLargest);
+    ASSERT_NE(h, 0);
+    EXPECT_EQ(GlobalSize(h), kLargest);
+    const FarPtr p = GlobalLock(h);
+    ASSERT_NE(p, 0u);
+    const FarPtr last = Win16HugeAdd(p, static_cast<int32_t>(kLargest - 1));
+    EXPECT_EQ(FAR_SELECTOR(last), FAR_SELECTOR(p) + 8 * 8191);
+    EXPECT_EQ(FAR_OFFSET(last), 0xFFFF);
+    EXPECT_EQ(Win16PeekByte(last), 0);
+    Win16PokeByte(last, 0x5A);
+    EXPECT_EQ(Win16PeekByte(last), 0x5A);
+    EXPECT_EQ(Win16ResolveHuge(p, kLargest)[kLargest - 1], 0x5A);
+    EXPECT_EQ(Win16CoversHuge(p, kLargest), 1);
+    EXPECT_EQ(Win16CoversHuge(Win16HugeAdd(p, 1), kLargest), 0);
+    EXPECT_EQ(Win16PeekWord(last), 0);  // one byte past the end
+    EXPECT_EQ(Win16FaultCount(), 1u);
+    // No selector is left for anything else until it is freed.
+    EXPECT_EQ(GlobalAlloc(GHND, 1), 0);
+    GlobalUnlock(h);
+    EXPECT_EQ(GlobalFree(h), 0);
+    const HGLOBAL small = GlobalAlloc(GHND, 1);
+    EXPECT_NE(small, 0);
+    GlobalFree(small);
+}
+
 TEST_F(FarMemory, HugeAddCarriesBothWays) {
     struct Case {
         FarPtr from;

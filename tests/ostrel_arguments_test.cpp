@@ -4,6 +4,8 @@
 
 #include "base/shown_name.h"
 #include "base/whole_number.h"
+#include "commands/command_line.h"
+#include "commands/option_parser.h"
 
 #include <limits>
 
@@ -90,6 +92,83 @@ TEST(ShownName, PrintableNamesStandAndTheRestAreQuotedAndEscaped) {
         for (char ch : q) EXPECT_FALSE(static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) << c.shown;
     }
     EXPECT_EQ(ostrel::quoted("plain"), "\"plain\"");
+}
+
+// The one parser, for every command: the same rules whatever the table.
+TEST(CommandLine, EveryCommandReadsItsOptionsByTheSameRules) {
+    using Kind = ostrel::Command::Kind;
+    struct Case {
+        std::vector<std::string> args;
+        Kind kind;
+        const char* problem;  // the start of the usage error, for UsageError
+    };
+    const Case cases[] = {
+        // Repeated options, each command.
+        {{"view", "f", "--depth", "8", "--depth", "8"}, Kind::UsageError, "--depth given twice"},
+        {{"view", "f", "--show", "--show"}, Kind::UsageError, "--show given twice"},
+        {{"view", "f", "--frame=1", "--frame", "2"}, Kind::UsageError, "--frame given twice"},
+        {{"resize", "f", "--width", "2", "--height", "2", "--height", "3"}, Kind::UsageError,
+         "--height given twice"},
+        {{"adjust", "f", "--bmp", "a.bmp", "--bmp", "b.bmp"}, Kind::UsageError, "--bmp given twice"},
+        {{"fade", "f", "--factor", "1", "--factor", "2"}, Kind::UsageError, "--factor given twice"},
+        {{"fade", "f", "--factor", "1", "--start", "2", "--start=2"}, Kind::UsageError, "--start given twice"},
+        // ... but operations are applied in turn.
+        {{"adjust", "f", "--grey", "--grey", "--brightness", "50", "--brightness=60"}, Kind::Adjust, ""},
+        // Missing values name what is missing.
+        {{"view", "f", "--window"}, Kind::UsageError, "--window needs a file name"},
+        {{"view", "f", "--zoom"}, Kind::UsageError, "--zoom needs a size WxH"},
+        {{"resize", "f", "--height", "2", "--width"}, Kind::UsageError, "--width needs a value"},
+        {{"fade", "f", "--factor"}, Kind::UsageError, "--factor needs a value"},
+        {{"adjust", "f", "--window="}, Kind::UsageError, "--window needs a file name"},
+        // Unknown options, and values given to flags.
+        {{"view", "f", "--bmp", "x.bmp"}, Kind::UsageError, "unknown option \"--bmp\""},
+        {{"info", "--frame", "1", "f"}, Kind::UsageError, "unknown option \"--frame\""},
+        {{"hsv", "1", "2", "3", "--grey"}, Kind::UsageError, "unknown option \"--grey\""},
+        {{"adjust", "f", "--grey=1"}, Kind::UsageError, "--grey takes no value"},
+        {{"view", "f", "-x"}, Kind::UsageError, "unknown option \"-x\""},
+        // "--" ends the options; help is an operand after it.
+        {{"view", "--", "--help"}, Kind::View, ""},
+        {{"info", "--", "-a", "--", "--depth"}, Kind::Info, ""},
+        {{"view", "--", "a", "b"}, Kind::UsageError, "more than one FILE"},
+        {{"view", "--help", "--bogus"}, Kind::Help, ""},
+        {{"view", "--bogus", "--help"}, Kind::UsageError, "unknown option"},
+        {{"fade", "-h"}, Kind::Help, ""},
+        // Strict numbers.
+        {{"view", "f", "--pace", "10", "--show", "--frame", "+1"}, Kind::UsageError, "bad frame number \"+1\""},
+        {{"resize", "f", "--width", "0", "--height", "1"}, Kind::UsageError, "bad width \"0\" (1 to 8320)"},
+        {{"view", "f", "--zoom", "8321x1"}, Kind::UsageError, "bad zoom size \"8321x1\""},
+        {{"view", "f", "--zoom", "8320x4096"}, Kind::View, ""},
+        {{"hsv", "1", "2", "-3"}, Kind::UsageError, "bad colour component \"-3\""},
+        // Outputs: "-" is standard output, an extension must match.
+        {{"view", "f", "--window", "-"}, Kind::View, ""},
+        {{"view", "f", "--window", "-", "--memory", "-"}, Kind::UsageError,
+         "--window and --memory both name standard output"},
+        {{"view", "f", "--window", "OUT.PNG", "--memory", "dir.d/m.BMP"}, Kind::View, ""},
+        {{"view", "f", "--window", "out.jpg"}, Kind::UsageError, "--window writes a PNG file, but \"out.jpg\""},
+        {{"resize", "f", "--width", "1", "--height", "1", "--memory", "m.png"}, Kind::UsageError,
+         "--memory writes a BMP file"},
+        {{"adjust", "f", "--bmp", "b.gif"}, Kind::UsageError, "--bmp writes a BMP file"},
+        {{"fade", "f", "--factor", "1", "--window", "w.bmp"}, Kind::UsageError, "--window writes a PNG file"},
+        {{"view", "f", "--window", "dir.png/.hidden"}, Kind::View, ""},
+        // info takes several files.
+        {{"info", "a", "b", "c"}, Kind::Info, ""},
+        {{"info"}, Kind::UsageError, "info needs a FILE"},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const std::string& a : c.args) shown += a + " ";
+        const ostrel::Command parsed = ostrel::parseCommandLine(c.args);
+        EXPECT_EQ(parsed.kind, c.kind) << shown << ": " << parsed.text;
+        if (c.kind == Kind::UsageError) {
+            EXPECT_EQ(parsed.text.rfind(c.problem, 0), 0u) << shown << ": " << parsed.text;
+        }
+    }
+    const ostrel::Command info = ostrel::parseCommandLine({"info", "--", "-a", "--", "--depth"});
+    EXPECT_EQ(info.files, (std::vector<std::string>{"-a", "--", "--depth"}));
+    const ostrel::Command adjust = ostrel::parseCommandLine({"adjust", "f", "--grey", "--brightness=60:1", "--grey"});
+    ASSERT_EQ(adjust.adjust.operations.size(), 3u);
+    EXPECT_EQ(adjust.adjust.operations[1].percent, 60);
+    EXPECT_EQ(adjust.adjust.operations[1].mask, 1);
 }
 
 }  // namespace

@@ -20,7 +20,6 @@
 #include <set>
 #include <sstream>
 
-#include "rastel/engine_state.h"
 
 #include <rastel/rastel.h>
 
@@ -141,15 +140,6 @@ std::optional<Png> readPng(const fs::path& p) {
     return png;
 }
 
-// The 256-colour path shows lines through the library's hot-spot mapping;
-// until that switch is built, depth-8 colours are not checked.
-bool hotSpotsBuilt() {
-    SETHOTSPOTS(1);
-    bool built = rastel::State.HotSpots == 1;
-    SETHOTSPOTS(0);
-    return built;
-}
-
 bool isVga(Colour c) {
     static const std::set<std::uint32_t> vga = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080,
                                                 0x008080, 0x808080, 0xC0C0C0, 0xFF0000, 0x00FF00, 0xFFFF00,
@@ -179,8 +169,13 @@ TEST_F(Cli, UsageErrorsPrintTheUsageAndExitTwo) {
         {"view", sample, "--window"},
         {"view", sample, "--bogus"},
         {"view", sample, "--window", "x.png", "--memory", "x.png"},
+        {"view", sample, "--window", "a.png", "--window", "b.png"},
+        {"view", sample, "--window=a.png", "--window", "b.png"},
+        {"view", sample, "--show=yes"},
+        {"view", sample, "--window", "out.jpg"},
+        {"view", sample, "--memory", "out.png"},
+        {"view", sample, "--window", "-", "--memory", "-"},
         {"info"},
-        {"info", sample, sample},
         {"info", "--depth", "8", sample},
     };
     for (const auto& args : cases) {
@@ -192,6 +187,54 @@ TEST_F(Cli, UsageErrorsPrintTheUsageAndExitTwo) {
         EXPECT_NE(r.err.find("usage: ostrel view FILE"), std::string::npos) << shown;
         EXPECT_EQ(r.out, "") << shown;
     }
+}
+
+// An option given twice would silently overrule the first: it is a usage
+// error for every option of every command, with "=" or without, and for
+// flags; adjust's operations alone form a sequence and may repeat.
+TEST_F(Cli, AnOptionGivenTwiceIsAUsageError) {
+    const std::string sample = OSTREL_SAMPLE_GIF;
+    struct Case {
+        std::vector<std::string> args;
+        const char* option;
+    };
+    const Case cases[] = {
+        {{"view", sample, "--window", "a.png", "--window", "b.png"}, "--window"},
+        {{"view", sample, "--window=a.png", "--window", "b.png"}, "--window"},
+        {{"view", sample, "--memory", "a.bmp", "--memory=b.bmp"}, "--memory"},
+        {{"view", sample, "--depth", "8", "--depth", "8"}, "--depth"},
+        {{"view", sample, "--frame", "0", "--frame=1"}, "--frame"},
+        {{"view", sample, "--packing", "565", "--packing", "655"}, "--packing"},
+        {{"view", sample, "--zoom", "2x2", "--zoom", "3x3"}, "--zoom"},
+        {{"view", sample, "--zoom", "2x2", "--via-file", "--via-file"}, "--via-file"},
+        {{"view", sample, "--show", "--show"}, "--show"},
+        {{"view", sample, "--show", "--pace", "5", "--pace", "6"}, "--pace"},
+        {{"resize", sample, "--width", "2", "--width", "3", "--height", "2"}, "--width"},
+        {{"resize", sample, "--width", "2", "--height", "2", "--height=3"}, "--height"},
+        {{"resize", sample, "--width", "2", "--height", "2", "--depth", "8", "--depth", "16"}, "--depth"},
+        {{"resize", sample, "--width", "2", "--height", "2", "--window", "a.png", "--window", "b.png"}, "--window"},
+        {{"resize", sample, "--width", "2", "--height", "2", "--memory", "a.bmp", "--memory", "b.bmp"}, "--memory"},
+        {{"adjust", sample, "--window", "a.png", "--window", "b.png"}, "--window"},
+        {{"adjust", sample, "--bmp", "a.bmp", "--bmp=b.bmp"}, "--bmp"},
+        {{"adjust", sample, "--packing", "565", "--packing", "565"}, "--packing"},
+        {{"fade", sample, "--factor", "16", "--factor", "8"}, "--factor"},
+        {{"fade", sample, "--factor", "16", "--start", "1", "--start", "2"}, "--start"},
+        {{"fade", sample, "--factor", "16", "--window", "a.png", "--window=b.png"}, "--window"},
+    };
+    for (const Case& c : cases) {
+        Outcome r = run(c.args);
+        EXPECT_EQ(r.status, 2) << c.option << "\n" << r.err;
+        EXPECT_EQ(r.err.rfind("ostrel: " + std::string(c.option) + " given twice\n", 0), 0u) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_FALSE(fs::exists("a.png") || fs::exists("b.png") || fs::exists("a.bmp") || fs::exists("b.bmp"));
+
+    // Operations repeat.
+    fs::path out = outDir();
+    EXPECT_EQ(run({"adjust", sample, "--grey", "--grey", "--brightness", "120", "--brightness=90", "--contrast",
+                   "110", "--contrast", "90", "--mosaic", "--mosaic", "--bmp", (out / "a.bmp").string()})
+                  .status,
+              0);
 }
 
 TEST_F(Cli, HelpOfEachSubcommandIsComplete) {
@@ -217,7 +260,7 @@ TEST_F(Cli, FilesThatCannotBeReadAreNamedInOneLine) {
         fs::path file;
         const char* problem;
     };
-    const Case cases[] = {{missing, "No such file or directory"}, {folder, "is a directory"}, {text, "not a GIF or PCX file"}};
+    const Case cases[] = {{missing, "No such file or directory"}, {folder, "is a directory"}, {text, "not a GIF, PNG, JPEG, BMP, PCX or Targa file"}};
     for (const Case& c : cases)
         for (const char* command : {"view", "info"}) {
             fs::path out = outDir();
@@ -324,10 +367,6 @@ TEST_F(Cli, CorpusDecodesLikeGiflibOrFailsCleanly) {
                 // Each colour is shown as itself or, where the system palette
                 // had no room for it, as the nearest colour it holds; the
                 // memory image's colour table is that palette.
-                if (!hotSpotsBuilt()) {
-                    std::cout << "[ SKIPPED  ] " << name << ": depth 8 colours, SETHOTSPOTS is not built yet\n";
-                    continue;
-                }
                 auto d2 = [](Colour a, Colour b) {
                     int dr = a.red - b.red, dg = a.green - b.green, db = a.blue - b.blue;
                     return dr * dr + dg * dg + db * db;
@@ -510,8 +549,13 @@ TEST_F(Cli, DoubleDashEndsTheOptions) {
         Outcome without = run({command, "-dash.gif"});
         EXPECT_EQ(without.status, 2);
         EXPECT_EQ(without.err.rfind("ostrel: unknown option \"-dash.gif\"", 0), 0u) << without.err;
-        EXPECT_EQ(run({command, "--", "-dash.gif", "--", "x"}).status, 2) << "two files";
     }
+    EXPECT_EQ(run({"view", "--", "-dash.gif", "--", "x"}).status, 2) << "two files";
+    // info takes several files: the second "--" is a file name too.
+    Outcome two = run({"info", "--", "-dash.gif", "--"});
+    EXPECT_EQ(two.status, 1);
+    EXPECT_EQ(two.out.rfind("file: -dash.gif\n", 0), 0u);
+    EXPECT_EQ(two.err, "ostrel: --: " + std::string(std::strerror(ENOENT)) + "\n");
 }
 
 // A FIFO or a device as input is refused at once, before it is opened (the
@@ -541,13 +585,15 @@ TEST_F(Cli, InputsThatAreNotRegularFilesAreRefusedBeforeOpening) {
 // An output may not be the input nor the other output, by whatever name;
 // nothing is decoded or written then, and the input is left as it is.
 TEST_F(Cli, OutputsThatNameTheInputOrEachOtherAreRefused) {
-    fs::path input = dir_ / "in.gif";
+    // Without an extension, so that any output may name them.
+    fs::path input = dir_ / "in";
     fs::copy_file(OSTREL_SAMPLE_GIF, input);
     const std::string original = slurp(input);
-    fs::create_symlink("in.gif", dir_ / "soft.gif");
-    fs::create_hard_link(input, dir_ / "hard.gif");
+    fs::create_symlink("in", dir_ / "soft");
+    fs::create_hard_link(input, dir_ / "hard");
     fs::path out = outDir();
     fs::create_symlink("x.png", out / "to-x.png");
+    fs::create_symlink("x.png", out / "x-too");
     const std::string in = input.string(), o = out.string();
     struct Case {
         std::vector<std::string> options;
@@ -555,16 +601,16 @@ TEST_F(Cli, OutputsThatNameTheInputOrEachOtherAreRefused) {
     };
     const Case cases[] = {
         {{"--window", in}, "ostrel: IN: --window names the input file IN; it is not overwritten\n"},
-        {{"--memory", dir_.string() + "/./in.gif"},
-         "ostrel: DIR/./in.gif: --memory names the input file IN; it is not overwritten\n"},
-        {{"--window", (dir_ / "soft.gif").string()},
-         "ostrel: DIR/soft.gif: --window names the input file IN; it is not overwritten\n"},
-        {{"--memory", (dir_ / "hard.gif").string()},
-         "ostrel: DIR/hard.gif: --memory names the input file IN; it is not overwritten\n"},
-        {{"--window", o + "/x.png", "--memory", o + "/./x.png"},
-         "ostrel: --window OUT/x.png and --memory OUT/./x.png name the same file\n"},
-        {{"--window", o + "/to-x.png", "--memory", o + "/x.png"},
-         "ostrel: --window OUT/to-x.png and --memory OUT/x.png name the same file\n"},
+        {{"--memory", dir_.string() + "/./in"},
+         "ostrel: DIR/./in: --memory names the input file IN; it is not overwritten\n"},
+        {{"--window", (dir_ / "soft").string()},
+         "ostrel: DIR/soft: --window names the input file IN; it is not overwritten\n"},
+        {{"--memory", (dir_ / "hard").string()},
+         "ostrel: DIR/hard: --memory names the input file IN; it is not overwritten\n"},
+        {{"--window", o + "/x", "--memory", o + "/./x"},
+         "ostrel: --window OUT/x and --memory OUT/./x name the same file\n"},
+        {{"--window", o + "/to-x.png", "--memory", o + "/x-too"},
+         "ostrel: --window OUT/to-x.png and --memory OUT/x-too name the same file\n"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args{"view", in};
@@ -577,7 +623,7 @@ TEST_F(Cli, OutputsThatNameTheInputOrEachOtherAreRefused) {
         EXPECT_EQ(r.err, expected);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(slurp(input), original);
-        EXPECT_EQ(outputs(), (std::set<std::string>{"to-x.png"}));
+        EXPECT_EQ(outputs(), (std::set<std::string>{"to-x.png", "x-too"}));
     }
     // A link at the output path is written through and stays a link.
     Outcome through = run({"view", in, "--window", o + "/to-x.png"});

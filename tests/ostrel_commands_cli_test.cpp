@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -104,7 +105,19 @@ protected:
                                 const fs::path& stdoutPath = {}) {
         std::vector<std::string> args{OSTREL_PROGRAM, c.name};
         if (!input.empty()) args.push_back(input.string());
-        args.insert(args.end(), c.fixed.begin(), c.fixed.end());
+        // A fixed option that the case gives itself is left out: options come once.
+        for (std::size_t i = 0; i < c.fixed.size(); ++i) {
+            const std::string& f = c.fixed[i];
+            const bool withValue = f.rfind("--", 0) == 0 && i + 1 < c.fixed.size() && c.fixed[i + 1].rfind("--", 0) != 0;
+            const bool overridden = withValue && std::any_of(more.begin(), more.end(), [&](const std::string& m) {
+                return m == f || m.rfind(f + "=", 0) == 0;
+            });
+            if (overridden) {
+                ++i;
+                continue;
+            }
+            args.push_back(f);
+        }
         args.insert(args.end(), more.begin(), more.end());
         return testsupport::runProgram(args, dir_, stdoutPath);
     }
@@ -155,7 +168,12 @@ TEST_F(CommandsCli, EveryCommandChecksNumbersNamesInputsAndOutputs) {
 
         // Numbers: the text is the number or the run is a usage error.
         for (const auto& [args, message] : c.badNumbers) {
-            auto r = run(c, input, args);
+            // An option given twice is an error of its own: the bad value
+            // stands in for the fixed one.
+            Command alone = c;
+            for (std::size_t k = 0; k + 1 < alone.fixed.size(); ++k)
+                if (alone.fixed[k] == args[0]) alone.fixed.erase(alone.fixed.begin() + k, alone.fixed.begin() + k + 2);
+            auto r = run(alone, input, args);
             EXPECT_EQ(r.status, 2) << args.back();
             EXPECT_EQ(r.err.rfind("ostrel: " + message, 0), 0u) << r.err;
             EXPECT_TRUE(printable(r.err)) << r.err;
@@ -177,14 +195,14 @@ TEST_F(CommandsCli, EveryCommandChecksNumbersNamesInputsAndOutputs) {
         };
         std::vector<std::string> args;
         for (std::size_t k = 0; k < c.outputs.size(); ++k)
-            args.insert(args.end(), {c.outputs[k].option, (out / outputName(k, "\x07.x")).string()});
+            args.insert(args.end(), {c.outputs[k].option, (out / outputName(k, "\x07")).string()});
         auto r = run(c, odd, args);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.out.rfind(inQuotes(dir_, std::string("a\\nb\\x1B[2J") + c.extension) + ": ", 0), 0u) << r.out;
         for (std::size_t k = 0; k < c.outputs.size(); ++k) {
             const std::string line = std::string("\n") + c.outputs[k].label + ": " +
-                                     inQuotes(out, outputName(k, "\\x07.x")) + "\n";
+                                     inQuotes(out, outputName(k, "\\x07")) + "\n";
             EXPECT_NE(r.out.find(line), std::string::npos) << r.out;
         }
         EXPECT_EQ(outputs().size(), c.outputs.size());
@@ -196,19 +214,22 @@ TEST_F(CommandsCli, EveryCommandChecksNumbersNamesInputsAndOutputs) {
         clearOutputs();
 
         // An output that is the input, by any name, is refused before any
-        // work, and the input is left as it was.
-        const std::string ext = c.extension, in = input.string(), original = slurp(input);
-        fs::create_symlink("in" + ext, dir_ / ("soft" + ext));
-        fs::create_hard_link(input, dir_ / ("hard" + ext));
+        // work, and the input is left as it was. (Names without an
+        // extension, which any output may take.)
+        const std::string ext = c.extension;
+        const fs::path bare = dir_ / "bare";
+        fs::copy_file(input, bare);
+        const std::string in = bare.string(), original = slurp(bare);
+        fs::create_symlink("bare", dir_ / "soft");
+        fs::create_hard_link(bare, dir_ / "hard");
         for (const NamedOutput& o : c.outputs)
-            for (const std::string& name :
-                 {in, dir_.string() + "/./in" + ext, (dir_ / ("soft" + ext)).string(), (dir_ / ("hard" + ext)).string()}) {
-                auto refused = run(c, input, {o.option, name});
+            for (const std::string& name : {in, dir_.string() + "/./bare", (dir_ / "soft").string(), (dir_ / "hard").string()}) {
+                auto refused = run(c, bare, {o.option, name});
                 EXPECT_EQ(refused.status, 2) << o.option << " " << name;
                 EXPECT_EQ(refused.err, "ostrel: " + name + ": " + o.option + " names the input file " + in +
                                            "; it is not overwritten\n");
                 EXPECT_EQ(refused.out, "");
-                EXPECT_TRUE(slurp(input) == original) << "the input was changed";
+                EXPECT_TRUE(slurp(bare) == original) << "the input was changed";
             }
 
         // Two outputs that are one file, by any name.
@@ -260,8 +281,61 @@ TEST_F(CommandsCli, EveryCommandChecksNumbersNamesInputsAndOutputs) {
         EXPECT_EQ(lead.status, 0) << lead.err;
         EXPECT_EQ(lead.out.rfind("-lead" + ext + ": ", 0), 0u) << lead.out;
 
-        for (const fs::path& p : {input, odd, fifo, dir_ / ("soft" + ext), dir_ / ("hard" + ext), dir_ / ("-lead" + ext)})
+        for (const fs::path& p : {input, odd, fifo, bare, dir_ / "soft", dir_ / "hard", dir_ / ("-lead" + ext)})
             fs::remove(p);
+    }
+}
+
+// The outputs obey the caller's permissions, run as a user who is not root
+// (CI runs as root, who may write anything): an existing file the caller
+// could not open for writing is refused in one line and left as it was; a
+// file it may write in a folder it may not is written in place.
+TEST_F(CommandsCli, OutputsObeyTheCallersPermissions) {
+    std::vector<std::string> asCaller;
+    if (geteuid() == 0) asCaller = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+    struct Case {
+        const char* name;
+        mode_t folderMode, fileMode;
+        int status;
+        bool written;
+    };
+    const Case cases[] = {
+        {"a file the caller may not write", 0777, 0444, 1, false},
+        {"a writable file in a read-only folder", 0555, 0666, 0, true},
+        {"a writable file in a writable folder", 0777, 0666, 0, true},
+    };
+    const fs::path place = dir_ / "place";
+    for (const Command& c : Commands) {
+        if (c.outputs.empty()) continue;
+        const fs::path input = makeInput(c, "in");
+        chmod(input.c_str(), 0644);
+        for (const Case& k : cases) {
+            SCOPED_TRACE(std::string(c.name) + ": " + k.name);
+            fs::create_directories(place);
+            const fs::path target = place / "o";
+            std::ofstream(target) << "old";
+            chmod(target.c_str(), k.fileMode);
+            chmod(place.c_str(), k.folderMode);
+            std::vector<std::string> args = asCaller;
+            args.insert(args.end(), {OSTREL_PROGRAM, c.name, input.string()});
+            args.insert(args.end(), c.fixed.begin(), c.fixed.end());
+            args.insert(args.end(), {c.outputs[0].option, target.string()});
+            const auto r = testsupport::runProgram(args, dir_);
+            chmod(place.c_str(), 0755);
+            EXPECT_EQ(r.status, k.status) << r.err;
+            if (k.written) {
+                EXPECT_EQ(r.err, "");
+                EXPECT_NE(slurp(target), "old");
+            } else {
+                EXPECT_EQ(r.err, "ostrel: " + target.string() + ": cannot write: " + std::strerror(EACCES) + "\n");
+                EXPECT_EQ(slurp(target), "old");
+            }
+            std::size_t names = 0;
+            for ([[maybe_unused]] const auto& e : fs::directory_iterator(place)) ++names;
+            EXPECT_EQ(names, 1u) << "a temporary file was left behind";
+            fs::remove_all(place);
+        }
+        fs::remove(input);
     }
 }
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "readers/gif_file.h"
-#include "commands/gif_info.h"
+#include "readers/gif_info.h"
 #include "ostrel_gif_oracle.h"
 #include "support/shared_files.h"
 

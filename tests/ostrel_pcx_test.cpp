@@ -351,6 +351,38 @@ TEST_F(PcxTest, CutDataIsShownAsFarAsItGoes) {
     EXPECT_EQ(s.picture().damage[0].find("image data is truncated: "), 0u) << s.picture().damage[0];
 }
 
+// A 256-colour palette cut after its 0x0C mark, at every cut point, is
+// damage: the picture is still shown, and the damage says how much is left.
+TEST_F(PcxTest, ACutPaletteIsDamageAtEveryCutPoint) {
+    auto made = madeFiles();
+    std::map<std::string, fs::path> byName;
+    for (const auto& m : made) byName[m.first.filename().string()] = m.first;
+    const Bytes whole = readBytes(byName.at("pillow-palette-101x9.pcx"));
+    ASSERT_EQ(whole[whole.size() - 769], 0x0C);
+    const std::size_t mark = whole.size() - 769;
+    fs::path cut = dir() / "cut-palette.pcx";
+    std::size_t wrong = 0;
+    for (std::size_t colourBytes = 0; colourBytes < 768; ++colourBytes) {
+        writeBytes(cut, Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(mark + 1 + colourBytes)));
+        Shown s = show(cut, 8);
+        ASSERT_TRUE(s.outcome.picture) << s.outcome.error;
+        const std::vector<std::string> want{"the 256-colour palette is cut: " + std::to_string(colourBytes) +
+                                            " of 768 bytes after its 0x0C mark"};
+        if (s.picture().damage != want && wrong++ < 3)
+            ADD_FAILURE() << colourBytes << ": " << (s.picture().damage.empty() ? "no damage" : s.picture().damage[0]);
+    }
+    EXPECT_EQ(wrong, 0u);
+
+    // The whole file and one without any palette are not damaged.
+    Bytes noPalette(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(mark));
+    for (const Bytes& fine : {whole, noPalette}) {
+        writeBytes(cut, fine);
+        Shown s = show(cut, 8);
+        ASSERT_TRUE(s.outcome.picture) << s.outcome.error;
+        EXPECT_TRUE(s.picture().damage.empty()) << s.picture().damage.front();
+    }
+}
+
 // The program reads PCX files by their header whatever their name, and
 // answers bad and cut ones the way it answers bad GIF files: a message, exit
 // status 1, no output for a file it cannot read and what was decoded for
@@ -366,6 +398,8 @@ TEST_F(PcxTest, ProgramMessagesStatusAndOutputs) {
     Bytes badHeader = good;
     badHeader[2] = 0;
     writeBytes(bad, badHeader);
+    fs::path cutPalette = dir() / "cut-palette.pcx";
+    writeBytes(cutPalette, Bytes(good.begin(), good.end() - 400));
 
     struct Case {
         fs::path file;
@@ -379,6 +413,9 @@ TEST_F(PcxTest, ProgramMessagesStatusAndOutputs) {
         {cut, 1, "ostrel: " + cut.string() + ": image data is truncated: 1 of 9 lines decoded\n", true,
          "file: " + cut.string() + "\nversion: PCX 5"},
         {bad, 1, "ostrel: " + bad.string() + ": PCX encoding 0 is not run-length coding\n", false, ""},
+        {cutPalette, 1,
+         "ostrel: " + cutPalette.string() + ": the 256-colour palette is cut: 368 of 768 bytes after its 0x0C mark\n",
+         true, "file: " + cutPalette.string() + "\nversion: PCX 5"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file.filename().string());

@@ -7,7 +7,6 @@
 #include "readers/gif_file.h"
 #include "ostrel_gif_oracle.h"
 #include "session/render.h"
-#include "rastel/engine_state.h"
 
 #include <rastel/rastel.h>
 
@@ -75,20 +74,6 @@ bool isVga(Colour c) {
     return false;
 }
 
-// The 256-colour path shows lines through the hot-spot mapping of the
-// library; until that switch is built the depth-8 checks are skipped.
-bool hotSpotsBuilt() {
-    SETHOTSPOTS(1);
-    bool built = rastel::State.HotSpots == 1;
-    SETHOTSPOTS(0);
-    return built;
-}
-#define SKIP_DEPTH_8_WITHOUT_HOT_SPOTS()                                          \
-    if (!hotSpotsBuilt()) {                                                       \
-        std::cout << "[ SKIPPED  ] depth 8: SETHOTSPOTS is not built yet\n";      \
-        continue;                                                                 \
-    }
-
 class RenderTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -117,7 +102,6 @@ TEST_F(RenderTest, MemoryImageHoldsGiflibsPixelsAtEveryDepth) {
         std::vector<std::uint8_t> expected = oracle::compose(*reference, last);
         for (int depth : AllDepths) {
             SCOPED_TRACE("depth " + std::to_string(depth) + ", frames 0 to " + std::to_string(last));
-            if (depth == 8) SKIP_DEPTH_8_WITHOUT_HOT_SPOTS();
             Rendered r = render(OSTREL_SAMPLE_GIF, depth, last);
             ASSERT_TRUE(r.outcome.picture) << r.outcome.error;
             const ostrel::Picture& p = r.picture();
@@ -179,7 +163,6 @@ TEST_F(RenderTest, HighColourWindowKeepsFiveAndSixBits) {
 // shown exactly; the sample's 256 colours are shown as the nearest the
 // system palette holds.
 TEST_F(RenderTest, PaletteWindowShowsTheSameColours) {
-    if (!hotSpotsBuilt()) GTEST_SKIP() << "SETHOTSPOTS is not built yet";
     oracle::GifSpec spec{40, 30, 0, {}, {}};
     for (int i = 0; i < 200; ++i)
         spec.global.push_back({static_cast<std::uint8_t>(i * 37 % 256), static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i)});
@@ -220,7 +203,6 @@ TEST_F(RenderTest, PaletteWindowShowsTheSameColours) {
 // A transparent entry of the same colour as a visible one: at 256 colours
 // both would be shown in one slot, and the visible pixels must not vanish.
 TEST_F(RenderTest, TransparencyAtPaletteDepthTakesOnlyTheTransparentEntry) {
-    if (!hotSpotsBuilt()) GTEST_SKIP() << "SETHOTSPOTS is not built yet";
     oracle::GifSpec spec{8, 4, 0, {{0, 0, 0}, {200, 10, 10}, {200, 10, 10}, {0, 0, 0}}, {}};
     spec.frames.push_back({0, 0, 8, 4, false, -1, {}, std::vector<std::uint8_t>(32, 0)});
     oracle::FrameSpec top{0, 0, 8, 4, false, 2, {}, std::vector<std::uint8_t>(32, 2)};
@@ -335,7 +317,6 @@ TEST_F(RenderTest, OddAndOutlyingFramesLandWhereGiflibPutsThem) {
     std::vector<std::uint8_t> expected = oracle::compose(*reference, 1);
     for (int depth : AllDepths) {
         SCOPED_TRACE("depth " + std::to_string(depth));
-        if (depth == 8) SKIP_DEPTH_8_WITHOUT_HOT_SPOTS();
         Rendered r = render(file, depth, 1);
         ASSERT_TRUE(r.outcome.picture) << r.outcome.error;
         const ostrel::Picture& p = r.picture();
@@ -488,7 +469,6 @@ TEST_F(RenderTest, FramesSwitchingColourTablesShowTheirOwnColours) {
     fs::path path = make("tables.gif", spec);
     for (int depth : AllDepths) {
         SCOPED_TRACE("depth " + std::to_string(depth));
-        if (depth == 8) SKIP_DEPTH_8_WITHOUT_HOT_SPOTS();
         Rendered r = render(path, depth, 7);
         ASSERT_TRUE(r.outcome.picture) << r.outcome.error;
         const ostrel::Picture& p = r.picture();

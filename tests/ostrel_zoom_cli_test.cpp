@@ -121,16 +121,14 @@ TEST_F(ZoomCli, RefusesSizesTheLibraryCannotHold) {
     }
 }
 
-// A bitmap too large for one memory block, or a window too large for a
-// display, is refused with a message that names the size.
-TEST_F(ZoomCli, SizesBeyondMemorySaySo) {
+// The largest maps, 8320 x 4096, fit one memory block and one display.
+TEST_F(ZoomCli, TheLargestMapsFitInMemoryAndOnADisplay) {
     auto run = runProgram(withProgram({"resize", OSTREL_SAMPLE_GIF, "--width", "8320", "--height", "4096"}), dir_);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("out of memory for a 256-colour bitmap of 8320 x 4096"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("16 MiB"), std::string::npos) << run.err;
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("resized to 8320 x 4096"), std::string::npos) << run.out;
     run = runProgram(withProgram({"view", OSTREL_SAMPLE_GIF, "--zoom", "8320x4096"}), dir_);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("display of 8320 x 4096"), std::string::npos) << run.err;
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("zoomed onto 8320 x 4096"), std::string::npos) << run.out;
 }
 
 }  // namespace

@@ -84,7 +84,8 @@ TEST(OstrelZoom, EveryDepthAndBothSourcesAgreeWithNearestNeighbour) {
                     const std::uint8_t* p = plain->windowRgb.data() + 3 * (std::size_t{y} * w + x);
                     return oracle::Colour{p[0], p[1], p[2]};
                 };
-                auto result = [&](std::uint32_t x, std::uint32_t y) {
+                // (A structured binding is captured by copy: clang 14 captures none by reference.)
+                auto result = [&, width = width](std::uint32_t x, std::uint32_t y) {
                     const std::uint8_t* p = zoomed->zoomRgb.data() + 3 * (std::size_t{y} * width + x);
                     return oracle::Colour{p[0], p[1], p[2]};
                 };
@@ -125,7 +126,7 @@ TEST(OstrelResize, BothBitmapsAgreeWithNearestNeighbour) {
                 return oracle::Colour{e[2], e[1], e[0]};
             };
             auto sourceColour = [&](std::uint32_t x, std::uint32_t y) { return colourOf(index(plain->memoryImage, w, h)(x, y)); };
-            auto trueColour = [&](std::uint32_t x, std::uint32_t y) {
+            auto trueColour = [&, width = width](std::uint32_t x, std::uint32_t y) {
                 const std::uint8_t* p = out.trueColourRgb.data() + 3 * (std::size_t{y} * width + x);
                 return oracle::Colour{p[0], p[1], p[2]};
             };

@@ -138,8 +138,11 @@ class OnVirtualDesktop(unittest.TestCase):
     def setUpClass(cls):
         cls.tmp = tempfile.TemporaryDirectory()
         read_end, write_end = os.pipe()
+        # -noreset: without it the server resets when its last client leaves
+        # and turns the next one away meanwhile, long on a busy machine.
         cls.server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
-                                       "-nolisten", "tcp"], pass_fds=(write_end,), stderr=subprocess.DEVNULL)
+                                       "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,),
+                                      stderr=subprocess.DEVNULL)
         os.close(write_end)
         with os.fdopen(read_end) as f:
             number = f.readline().strip()
@@ -147,14 +150,21 @@ class OnVirtualDesktop(unittest.TestCase):
             cls.server.kill()
             raise unittest.SkipTest("Xvfb did not start")
         cls.env = dict(os.environ, DISPLAY=":" + number)
-        # The server names its display once it listens; on a busy machine a
-        # first client can still be turned away, so wait for one to get in.
+        try:
+            cls.wait_for_server()
+        except AssertionError:
+            cls.server.kill()
+            raise
+
+    @classmethod
+    def wait_for_server(cls):
+        """Waits until a client gets in: the server names its display once it
+        listens, but on a busy machine a client can still be turned away."""
         deadline = time.monotonic() + WAIT
         while subprocess.run(["xdotool", "getdisplaygeometry"], env=cls.env, capture_output=True,
                              timeout=WAIT).returncode != 0:
             if time.monotonic() > deadline or cls.server.poll() is not None:
-                cls.server.kill()
-                raise AssertionError("the virtual X server :" + number + " never let a client in")
+                raise AssertionError("the virtual X server " + cls.env["DISPLAY"] + " never let a client in")
             time.sleep(0.1)
 
     @classmethod
@@ -171,6 +181,7 @@ class OnVirtualDesktop(unittest.TestCase):
                               timeout=WAIT).stdout
 
     def start(self, *args):
+        self.wait_for_server()
         viewer = subprocess.Popen(list(args), env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         self.addCleanup(viewer.stderr.close)
         self.addCleanup(viewer.stdout.close)
@@ -255,6 +266,7 @@ class OnVirtualDesktop(unittest.TestCase):
         snapshot = self.path("launcher.png")
         # The clock stands still: the panel stays until a key closes it.
         env = dict(self.env, WIN16_SCREEN="1", WIN16_CLOCK="stopped", WIN16_SNAPSHOT=snapshot)
+        self.wait_for_server()
         launcher = subprocess.Popen([OSL], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
         self.addCleanup(launcher.stderr.close)
         self.addCleanup(launcher.kill)

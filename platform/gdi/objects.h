@@ -15,9 +15,9 @@
 
 namespace win16::gdi {
 
-// Refuse surfaces beyond this many bytes: no display or bitmap of a 16-bit
-// system comes near it, and it keeps hostile sizes from exhausting memory.
-constexpr uint64_t kMaxSurfaceBytes = 64ull << 20;
+// Refuse surfaces beyond this many bytes, what a 24-bit display of
+// 8192 x 8192 holds (192 MiB): hostile sizes cannot exhaust memory.
+constexpr uint64_t kMaxSurfaceBytes = uint64_t{8192 * 3} * 8192;
 
 // Bytes per row of a device-dependent bitmap or display: padded to a word.
 inline uint64_t ddbRowBytes(int64_t width, int bpp) {

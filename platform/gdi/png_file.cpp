@@ -1,8 +1,8 @@
 // Win16WriteDisplayPng: the display's pixels as an RGB PNG file. The stand-in
 // depends on nothing but the standard library, so the image data goes into
 // stored (uncompressed) deflate blocks; any PNG reader takes them. The file
-// is written beside its final name and renamed into place, so a failed
-// write never leaves a partial picture.
+// goes out through the one safe writer (win16/output_file.h).
+#include <win16/output_file.h>
 #include <win16/user.h>
 
 #include <array>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gdi/objects.h"
+#include "gdi/user_support.h"
 
 using namespace win16::gdi;
 
@@ -68,9 +69,15 @@ std::vector<uint8_t> zlibStored(const std::vector<uint8_t>& raw) {
 
 }  // namespace
 
+std::string& win16::gdi::displayPngProblem() {
+    thread_local std::string problem;
+    return problem;
+}
+
 extern "C" {
 
 int Win16WriteDisplayPng(uint16_t display, const char* path) {
+    win16::gdi::displayPngProblem().clear();
     if (path == nullptr || *path == '\0') return 0;
     int32_t width = 0, height = 0;
     {
@@ -102,15 +109,8 @@ int Win16WriteDisplayPng(uint16_t display, const char* path) {
     putChunk(file, "IDAT", zlibStored(raw));
     putChunk(file, "IEND", {});
 
-    const std::string temporary = std::string(path) + ".part";
-    FILE* f = std::fopen(temporary.c_str(), "wb");
-    if (f == nullptr) return 0;
-    const bool written = std::fwrite(file.data(), 1, file.size(), f) == file.size();
-    if (std::fclose(f) != 0 || !written || std::rename(temporary.c_str(), path) != 0) {
-        std::remove(temporary.c_str());
-        return 0;
-    }
-    return 1;
+    win16::gdi::displayPngProblem() = win16::writeFileWhole(path, file);
+    return win16::gdi::displayPngProblem().empty() ? 1 : 0;
 }
 
 }  // extern "C"

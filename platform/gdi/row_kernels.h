@@ -1,6 +1,7 @@
 // Whole-row conversions of SetDIBitsToDevice that a processor with 512-bit
-// byte permutes does 32 pixels a step, with the portable loop beside each
-// for other processors. Both ways give the same words.
+// byte permutes does 32 pixels a step and one with AVX2 16 pixels a step,
+// with the portable loop beside each for other processors. All ways give
+// the same words; OSTREL_SIMD caps the choice (win16/vector_level.h).
 #pragma once
 
 #include <bit>
@@ -13,6 +14,7 @@
 #endif
 
 #include "colours.h"
+#include <win16/vector_level.h>
 
 namespace win16::gdi {
 
@@ -38,11 +40,8 @@ inline void packRow565Portable(const uint8_t* bgr, int32_t n, uint8_t* out) {
 
 #ifdef WIN16_PERMUTE_ROWS
 
-inline bool permuteRowsAvailable() {
-    static const bool available = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                                  __builtin_cpu_supports("avx512vbmi");
-    return available;
-}
+inline bool permuteRowsAvailable() { return processorHas(VectorLevel::Avx512); }
+inline bool avx2RowsAvailable() { return processorHas(VectorLevel::Avx2); }
 
 namespace detail {
 
@@ -98,15 +97,52 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline void packRow565Per
     _mm512_mask_storeu_epi8(out, detail::lowBits(2 * (count - i)), detail::pack565Step(low, high));
 }
 
+namespace detail {
+
+// Eight pixels' 24 bytes, loaded as bytes 0-15 and 12-27, to eight words in
+// the low halves of eight 32-bit lanes.
+__attribute__((target("avx2"))) inline __m256i pack565Eight(const uint8_t* bgr) {
+    const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,  //
+                                            0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m256i raw = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bgr))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(bgr + 12)), 1);
+    const __m256i v = _mm256_shuffle_epi8(raw, spread);
+    const __m256i red = _mm256_and_si256(_mm256_srli_epi32(v, 8), _mm256_set1_epi32(0xF800));
+    const __m256i green = _mm256_and_si256(_mm256_srli_epi32(v, 5), _mm256_set1_epi32(0x07E0));
+    const __m256i blue = _mm256_and_si256(_mm256_srli_epi32(v, 3), _mm256_set1_epi32(0x001F));
+    return _mm256_or_si256(red, _mm256_or_si256(green, blue));
+}
+
+}  // namespace detail
+
+// The same words as packRow565Portable, 16 pixels a step. The loads of a
+// step reach 4 bytes past its 48, so the last 18 pixels or fewer take the
+// portable loop and nothing past the row is read.
+__attribute__((target("avx2"))) inline void packRow565Avx2(const uint8_t* bgr, int32_t n, uint8_t* out) {
+    if (n <= 0) return;
+    int32_t i = 0;
+    for (; i + 18 <= n; i += 16, bgr += 48, out += 32) {
+        const __m256i words = _mm256_packus_epi32(detail::pack565Eight(bgr), detail::pack565Eight(bgr + 24));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute4x64_epi64(words, 0xD8));
+    }
+    packRow565Portable(bgr, n - i, out);
+}
+
 inline void packRow565(const uint8_t* bgr, int32_t n, uint8_t* out) {
-    if (permuteRowsAvailable()) packRow565Permute(bgr, n, out);
-    else packRow565Portable(bgr, n, out);
+    switch (allowedVectorLevel()) {
+        case VectorLevel::Avx512: packRow565Permute(bgr, n, out); break;
+        case VectorLevel::Avx2: packRow565Avx2(bgr, n, out); break;
+        case VectorLevel::Plain: packRow565Portable(bgr, n, out); break;
+    }
 }
 
 #else
 
 inline bool permuteRowsAvailable() { return false; }
+inline bool avx2RowsAvailable() { return false; }
 inline void packRow565Permute(const uint8_t* bgr, int32_t n, uint8_t* out) { packRow565Portable(bgr, n, out); }
+inline void packRow565Avx2(const uint8_t* bgr, int32_t n, uint8_t* out) { packRow565Portable(bgr, n, out); }
 inline void packRow565(const uint8_t* bgr, int32_t n, uint8_t* out) { packRow565Portable(bgr, n, out); }
 
 #endif

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "gdi/colours.h"
 #include "gdi/objects.h"
@@ -23,5 +24,9 @@ bool fillContext(uint16_t hdc, const Rect& area, uint16_t brush);
 // Paints width x height colours at logical (x, y), where opaque is nonzero.
 bool paintPixels(uint16_t hdc, int32_t x, int32_t y, int32_t width, int32_t height, const Rgb* colours,
                  const uint8_t* opaque);
+
+// Why the last Win16WriteDisplayPng of this thread wrote no file; empty
+// when it did, or when the display could not be read.
+std::string& displayPngProblem();
 
 }  // namespace win16::gdi

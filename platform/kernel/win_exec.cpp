@@ -71,7 +71,10 @@ std::string findProgram(const std::string& name) {
             if (isProgram(n)) return n;
         return {};
     }
-    std::vector<std::string> folders{"."};
+    // The program's own folder, then PATH; the current folder only where
+    // PATH names it (an empty entry or "."), as a shell does, so that a
+    // program lying in the folder one stands in is never started unasked.
+    std::vector<std::string> folders;
     if (std::string own = programFolder(); !own.empty()) folders.push_back(own);
     if (const char* path = std::getenv("PATH")) {
         std::string entry;

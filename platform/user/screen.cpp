@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "gdi/user_support.h"
+#include "messages/shown_text.h"
 #include "user/state.h"
 
 namespace win16::user {
@@ -23,7 +24,7 @@ Mode modeFromEnvironment() {
     unsigned w = 0, h = 0, b = 0;
     char extra = 0;
     const bool parsed = std::sscanf(setting, "%4ux%4ux%2u%c", &w, &h, &b, &extra) == 3;
-    if (parsed && w >= 1 && w <= 4096 && h >= 1 && h <= 4096 && (b == 4 || b == 8 || b == 16 || b == 24)) {
+    if (parsed && w >= 1 && w <= 8192 && h >= 1 && h <= 8192 && (b == 4 || b == 8 || b == 16 || b == 24)) {
         m.width = static_cast<int16_t>(w);
         m.height = static_cast<int16_t>(h);
         m.bits = static_cast<int16_t>(b);
@@ -47,8 +48,11 @@ uint16_t screenLocked(State& s) {
 void snapshotScreen() {
     const char* path = std::getenv("WIN16_SNAPSHOT");
     if (path == nullptr || *path == '\0') return;
-    if (Win16WriteDisplayPng(Win16GetScreen(), path) != 1)
-        std::fprintf(stderr, "win16: cannot write the snapshot %s: %s\n", path, std::strerror(errno));
+    if (Win16WriteDisplayPng(Win16GetScreen(), path) == 1) return;
+    std::string problem = gdi::displayPngProblem();
+    if (problem.empty()) problem = "the display cannot be read";
+    std::fprintf(stderr, "win16: cannot write the snapshot WIN16_SNAPSHOT=%s: %s\n", shownText(path).c_str(),
+                 problem.c_str());
 }
 
 }  // namespace win16::user

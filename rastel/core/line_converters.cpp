@@ -3,6 +3,7 @@
 
 #include <win16/gdi.h>
 #include <win16/memory.h>
+#include <win16/vector_level.h>
 
 #include <algorithm>
 
@@ -53,11 +54,19 @@ void remapLine(std::uint32_t n) {
 
 void expandLineBgr24(std::uint32_t n) {
     n = clampCount(n, kPixelBufferSize);  // 3 * 6148 bytes fit the TGA buffer
-    if (permuteExpansionAvailable())
-        expandBgr24Permute(State.PixelBuffer, n, State.DacBlue, State.DacGreen, State.DacRed, State.TgaBuffer);
-    else
-        expandBgr24Portable(State.PixelBuffer, n, State.DacBlue, State.DacGreen, State.DacRed, State.Bgr24Table,
+    switch (win16::allowedVectorLevel()) {
+        case win16::VectorLevel::Avx512:
+            expandBgr24Permute(State.PixelBuffer, n, State.DacBlue, State.DacGreen, State.DacRed, State.TgaBuffer);
+            break;
+        case win16::VectorLevel::Avx2:
+            expandBgr24Avx2(State.PixelBuffer, n, State.DacBlue, State.DacGreen, State.DacRed, State.Bgr24Table,
                             State.TgaBuffer);
+            break;
+        case win16::VectorLevel::Plain:
+            expandBgr24Portable(State.PixelBuffer, n, State.DacBlue, State.DacGreen, State.DacRed,
+                                State.Bgr24Table, State.TgaBuffer);
+            break;
+    }
 }
 
 void packLine4(const std::uint8_t* table, std::uint32_t n) {

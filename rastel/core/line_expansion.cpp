@@ -2,8 +2,13 @@
 // tables in twelve 512-bit registers, looks 64 pixels up in each (two
 // 128-entry permutes and a choice by the index's top bit), and interleaves
 // the three planes into 192 bytes of blue, green, red with three more
-// permutes: no per-pixel work at all.
+// permutes: no per-pixel work at all. The 256-bit way has only 16-entry
+// byte shuffles: it looks up 32 pixels at a time by shuffles where all of
+// them are below 16 (the small palettes of line art and dithered images),
+// and takes the portable way's table otherwise.
 #include "rastel/core/line_expansion.h"
+
+#include <win16/vector_level.h>
 
 #include <cstring>
 
@@ -14,24 +19,40 @@
 
 namespace rastel {
 
+namespace {
+
+void makeColourTable(const std::uint8_t* blue, const std::uint8_t* green, const std::uint8_t* red,
+                     std::uint32_t* table) {
+    // Rebuilt every line, as the DAC tables may have changed since the last.
+    for (std::uint32_t c = 0; c < 256; ++c)
+        table[c] = std::uint32_t(blue[c]) | (std::uint32_t(green[c]) << 8) | (std::uint32_t(red[c]) << 16);
+}
+
+// Pixels [i, end) through the table, one four-byte store a pixel: the fourth
+// byte is the next pixel's blue, so the pixel at `end` must still be in the
+// line.
+inline void expandThroughTable(const std::uint8_t* px, std::uint32_t i, std::uint32_t end,
+                               const std::uint32_t* table, std::uint8_t* out) {
+    for (; i + 4 <= end; i += 4) {
+        std::uint32_t four;
+        std::memcpy(&four, px + i, 4);
+        std::memcpy(out + 3 * i, &table[four & 0xFF], 4);
+        std::memcpy(out + 3 * i + 3, &table[(four >> 8) & 0xFF], 4);
+        std::memcpy(out + 3 * i + 6, &table[(four >> 16) & 0xFF], 4);
+        std::memcpy(out + 3 * i + 9, &table[four >> 24], 4);
+    }
+    for (; i < end; ++i) std::memcpy(out + 3 * i, &table[px[i]], 4);
+}
+
+}  // namespace
+
 void expandBgr24Portable(const std::uint8_t* px, std::uint32_t n, const std::uint8_t* blue,
                          const std::uint8_t* green, const std::uint8_t* red, std::uint32_t* table, std::uint8_t* out) {
     std::uint32_t i = 0;
     if (n >= 64) {
-        // One look-up and one four-byte store a pixel: the fourth byte is
-        // the next pixel's blue. The table is rebuilt every line, as the
-        // DAC tables may have changed since the last.
-        for (std::uint32_t c = 0; c < 256; ++c)
-            table[c] = std::uint32_t(blue[c]) | (std::uint32_t(green[c]) << 8) | (std::uint32_t(red[c]) << 16);
-        for (; i + 4 < n; i += 4) {
-            std::uint32_t four;
-            std::memcpy(&four, px + i, 4);
-            std::memcpy(out + 3 * i, &table[four & 0xFF], 4);
-            std::memcpy(out + 3 * i + 3, &table[(four >> 8) & 0xFF], 4);
-            std::memcpy(out + 3 * i + 6, &table[(four >> 16) & 0xFF], 4);
-            std::memcpy(out + 3 * i + 9, &table[four >> 24], 4);
-        }
-        for (; i + 1 < n; ++i) std::memcpy(out + 3 * i, &table[px[i]], 4);
+        makeColourTable(blue, green, red, table);
+        expandThroughTable(px, 0, n - 1, table, out);
+        i = n - 1;
     }
     // The last pixel takes three bytes, so that nothing after the line changes.
     for (; i < n; ++i) {
@@ -45,6 +66,49 @@ void expandBgr24Portable(const std::uint8_t* px, std::uint32_t n, const std::uin
 #ifdef RASTEL_PERMUTE_EXPANSION
 
 namespace {
+
+#define RASTEL_AVX2_TARGET __attribute__((target("avx2")))
+
+// Output bytes 32k to 32k + 31 of a 32-pixel group: byte j is channel j mod 3
+// of pixel j / 3. Each 16-byte half shuffles from a half of the pixels that
+// holds all of its pixels: both halves from pixels 0-15 for k = 0, from
+// 0-15 and 16-31 for k = 1, from 16-31 for k = 2.
+struct Spread {
+    alignas(32) std::uint8_t pixel[3][32];  // pixel j / 3 within its half
+    alignas(32) std::uint8_t green[3][32];  // 0x80 on green bytes
+    alignas(32) std::uint8_t red[3][32];    // 0x80 on red bytes
+};
+
+constexpr Spread makeSpread() {
+    Spread t{};
+    for (int k = 0; k < 3; ++k)
+        for (int b = 0; b < 32; ++b) {
+            const int j = 32 * k + b, q = j / 3, channel = j % 3;
+            const int base = k == 0 ? 0 : k == 2 ? 16 : (b < 16 ? 0 : 16);
+            t.pixel[k][b] = static_cast<std::uint8_t>(q - base);
+            t.green[k][b] = channel == 1 ? 0x80 : 0;
+            t.red[k][b] = channel == 2 ? 0x80 : 0;
+        }
+    return t;
+}
+
+constexpr Spread kSpread = makeSpread();
+
+RASTEL_AVX2_TARGET inline __m256i loadConst(const std::uint8_t* p) {
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// 32 pixels, all below 16, to 96 bytes.
+RASTEL_AVX2_TARGET inline void expandSmall32(__m256i x, __m256i b, __m256i g, __m256i r, std::uint8_t* out) {
+    const __m256i halves[3] = {_mm256_permute2x128_si256(x, x, 0x00), x, _mm256_permute2x128_si256(x, x, 0x11)};
+    for (int k = 0; k < 3; ++k) {
+        const __m256i at = _mm256_shuffle_epi8(halves[k], loadConst(kSpread.pixel[k]));
+        const __m256i bg = _mm256_blendv_epi8(_mm256_shuffle_epi8(b, at), _mm256_shuffle_epi8(g, at),
+                                              loadConst(kSpread.green[k]));
+        const __m256i bgr = _mm256_blendv_epi8(bg, _mm256_shuffle_epi8(r, at), loadConst(kSpread.red[k]));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32 * k), bgr);
+    }
+}
 
 #define RASTEL_PERMUTE_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi")))
 
@@ -108,10 +172,48 @@ inline std::uint64_t lowBits(std::uint32_t count) {
 
 }  // namespace
 
-bool permuteExpansionAvailable() {
-    static const bool available = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                                  __builtin_cpu_supports("avx512vbmi");
-    return available;
+bool permuteExpansionAvailable() { return win16::processorHas(win16::VectorLevel::Avx512); }
+
+bool avx2ExpansionAvailable() { return win16::processorHas(win16::VectorLevel::Avx2); }
+
+RASTEL_AVX2_TARGET void expandBgr24Avx2(const std::uint8_t* px, std::uint32_t n, const std::uint8_t* blue,
+                                        const std::uint8_t* green, const std::uint8_t* red, std::uint32_t* table,
+                                        std::uint8_t* out) {
+    const __m256i b = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(blue)));
+    const __m256i g = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(green)));
+    const __m256i r = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(red)));
+    const __m256i above15 = _mm256_set1_epi8(static_cast<char>(0xF0));
+    bool tableMade = false;
+    std::uint32_t i = 0;
+    for (; i + 32 <= n; i += 32, out += 96) {
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(px + i));
+        if (_mm256_testz_si256(x, above15)) {
+            expandSmall32(x, b, g, r, out);
+            continue;
+        }
+        // Larger indices: the table, as the portable way (gathers measured
+        // slower than its loads).
+        if (!tableMade) {
+            makeColourTable(blue, green, red, table);
+            tableMade = true;
+        }
+        // The step's last pixel stores four bytes only where the line goes on.
+        const std::uint32_t whole = i + 32 < n ? 32 : 31;
+        expandThroughTable(px + i, 0, whole, table, out);
+        for (std::uint32_t k = whole; k < 32; ++k) {
+            const std::uint8_t p = px[i + k];
+            out[3 * k] = blue[p];
+            out[3 * k + 1] = green[p];
+            out[3 * k + 2] = red[p];
+        }
+    }
+    // Fewer than 32 left: a byte at a time, nothing past the line.
+    for (; i < n; ++i, out += 3) {
+        const std::uint8_t p = px[i];
+        out[0] = blue[p];
+        out[1] = green[p];
+        out[2] = red[p];
+    }
 }
 
 RASTEL_PERMUTE_TARGET void expandBgr24Permute(const std::uint8_t* px, std::uint32_t n, const std::uint8_t* blue,
@@ -134,6 +236,12 @@ RASTEL_PERMUTE_TARGET void expandBgr24Permute(const std::uint8_t* px, std::uint3
 #else
 
 bool permuteExpansionAvailable() { return false; }
+bool avx2ExpansionAvailable() { return false; }
+
+void expandBgr24Avx2(const std::uint8_t* px, std::uint32_t n, const std::uint8_t* blue, const std::uint8_t* green,
+                     const std::uint8_t* red, std::uint32_t* table, std::uint8_t* out) {
+    expandBgr24Portable(px, n, blue, green, red, table, out);
+}
 
 void expandBgr24Permute(const std::uint8_t* px, std::uint32_t n, const std::uint8_t* blue, const std::uint8_t* green,
                         const std::uint8_t* red, std::uint8_t* out) {

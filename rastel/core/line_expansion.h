@@ -1,6 +1,7 @@
-// The two ways of the 24-bit line expansion: a table of four-byte colours
-// for any processor, and 64 pixels at a time with byte permutes where the
-// processor has them. Both give the same bytes; the line converters choose.
+// The three ways of the 24-bit line expansion: a table of four-byte colours
+// for any processor, 32 pixels at a time with 256-bit vectors, and 64 at a
+// time with 512-bit byte permutes where the processor has them. All give
+// the same bytes; the line converters choose.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,15 @@ namespace rastel {
 // is the work space of the four-byte stores.
 void expandBgr24Portable(const std::uint8_t* px, std::uint32_t n, const std::uint8_t* blue,
                          const std::uint8_t* green, const std::uint8_t* red, std::uint32_t* table, std::uint8_t* out);
+
+// True when this processor runs expandBgr24Avx2.
+bool avx2ExpansionAvailable();
+
+// The same result, 32 pixels a step with AVX2 (only where
+// avx2ExpansionAvailable()): byte shuffles where the 32 are all below 16,
+// else look-ups in `table`. Reads exactly n pixels, writes exactly 3n bytes.
+void expandBgr24Avx2(const std::uint8_t* px, std::uint32_t n, const std::uint8_t* blue, const std::uint8_t* green,
+                     const std::uint8_t* red, std::uint32_t* table, std::uint8_t* out);
 
 // True when this processor runs expandBgr24Permute.
 bool permuteExpansionAvailable();

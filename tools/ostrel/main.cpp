@@ -6,6 +6,7 @@
 
 #include <win16/screen.h>
 
+#include <ostrel_version.h>
 #include <unistd.h>
 
 int main(int argc, char** argv) {
@@ -14,6 +15,12 @@ int main(int argc, char** argv) {
     // Every write to standard output and standard error is checked.
     ostrel::ConsoleStream out(STDOUT_FILENO), err(STDERR_FILENO);
     err << std::unitbuf;  // messages go out as they are made
+    if (args.size() == 1 && args[0] == "--version") {
+        out << "ostrel " << OSTREL_VERSION << '\n';
+        return ostrel::finishRun(0, out, err);
+    }
+    // With an output on standard output, the report goes to standard error.
+    std::ostream& report = command.writesToStandardOutput() ? static_cast<std::ostream&>(err) : out;
     int status = 2;
     // Alone on a desktop, ostrel is the viewer of the current folder's pictures.
     if (args.empty() && ostrel::desktopPresent() && Win16OpenScreen("ostrel"))
@@ -24,22 +31,22 @@ int main(int argc, char** argv) {
         status = 0;
         break;
     case ostrel::Command::Kind::View:
-        status = ostrel::runView(command.view, out, err);
+        status = ostrel::runView(command.view, report, err);
         break;
     case ostrel::Command::Kind::Resize:
-        status = ostrel::runResize(command.resize, out, err);
+        status = ostrel::runResize(command.resize, report, err);
         break;
     case ostrel::Command::Kind::Info:
-        status = ostrel::runInfo(command.file, out, err);
+        status = ostrel::runInfo(command.files, out, err);
         break;
     case ostrel::Command::Kind::Adjust:
-        status = ostrel::runAdjust(command.adjust, out, err);
+        status = ostrel::runAdjust(command.adjust, report, err);
         break;
     case ostrel::Command::Kind::Hsv:
         status = ostrel::runHsv(command.hsv, out);
         break;
     case ostrel::Command::Kind::Fade:
-        status = ostrel::runFade(command.fade, out, err);
+        status = ostrel::runFade(command.fade, report, err);
         break;
     case ostrel::Command::Kind::UsageError:
         err << "ostrel: " << command.text << '\n' << ostrel::usageText();

@@ -68,8 +68,9 @@ WIN16_API HTASK GetCurrentTask(void);
 
 /* Starts a program without waiting for it. The first word of the command
  * line is the program; the rest are its arguments, split at blanks. A name
- * without a folder is looked for in the current folder, then the folder of
- * the running program, then each folder of PATH; a name ending in ".exe"
+ * without a folder is looked for in the folder of the running program, then
+ * in each folder of PATH; the current folder only where PATH names it (an
+ * empty entry or "."), as a shell does. A name ending in ".exe"
  * (any case) also matches a program of the name without it. Nothing goes
  * through a shell. Returns a value above 31 when the program was started,
  * else an error: 2 not found, 8 out of memory, 11 not a program, 14 could

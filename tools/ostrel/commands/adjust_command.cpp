@@ -1,9 +1,11 @@
 // `ostrel adjust`: a picture as the viewer's 24-bit bitmap, changed row by
 // row through the library's row operations.
 #include "commands/adjust_commands.h"
-#include "readers/gif_file.h"
+#include "picture/picture.h"
 #include "readers/input_file.h"
-#include "session/render.h"
+#include "session/picture_render.h"
+#include "outputs/bmp_writer.h"
+#include "outputs/png_output.h"
 #include "outputs/run_outputs.h"
 #include "base/shown_name.h"
 #include "session/row_operations.h"
@@ -11,21 +13,6 @@
 #include <rastel/rastel.h>
 
 namespace ostrel {
-namespace {
-
-// The picture of a GIF file as `ostrel view` shows it at depth 24.
-std::string loadGif(const InputFile& file, TrueColourBitmap& bitmap, std::vector<std::string>& damage) {
-    GifParseResult parsed = parseGif(file.bytes);
-    if (!parsed.file) return parsed.error;
-    RenderOptions options;
-    options.depth = 24;
-    RenderOutcome outcome = renderGif(file.fd, *parsed.file, options);
-    if (!outcome.picture) return outcome.error;
-    damage = outcome.picture->damage;
-    return loadRgb(outcome.picture->windowRgb, outcome.picture->width, outcome.picture->height, bitmap);
-}
-
-}  // namespace
 
 int runAdjust(const AdjustRequest& request, std::ostream& out, std::ostream& err) {
     InputFile file;
@@ -34,25 +21,13 @@ int runAdjust(const AdjustRequest& request, std::ostream& out, std::ostream& err
     outputs.want("--window", request.windowPng);
     outputs.want("--bmp", request.bmp);
     if (int status = outputs.check(file, request.file, err); status != 0) return status;
+    std::optional<ParsedPicture> parsed = readPicture(request.file, file, err);
+    if (!parsed) return 1;
     TrueColourBitmap words, bitmap;
     std::vector<std::string> damage;
-    std::string problem;
-    if (isTargaInput(request.file, file.bytes)) {
-        TargaParseResult parsed = parseTarga(file.bytes);
-        if (!parsed.image) {
-            problem = parsed.error;
-        } else if (request.packing && parsed.image->bitsPerPixel != 16) {
-            problem = "--packing is for 16-bit Targa files; this one has " +
-                      std::to_string(parsed.image->bitsPerPixel) + " bits a pixel";
-        } else {
-            problem = loadTarga(*parsed.image, request.packing.value_or(Packing::Rgb555), words, bitmap);
-            if (!parsed.image->damage.empty()) damage.push_back(parsed.image->damage);
-        }
-    } else if (request.packing) {
-        problem = "--packing is for 16-bit Targa files; this is not a Targa file";
-    } else {
-        problem = loadGif(file, bitmap, damage);
-    }
+    std::string problem = packingProblem(*parsed, request.packing);
+    if (problem.empty())
+        problem = loadTrueColourPicture(*parsed, request.packing.value_or(Packing::Rgb555), words, bitmap, damage);
     if (problem.empty()) problem = checkWidth(request.operations, bitmap.width());
     if (!problem.empty()) {
         sayProblem(err, request.file, problem);
@@ -61,10 +36,13 @@ int runAdjust(const AdjustRequest& request, std::ostream& out, std::ostream& err
 
     for (const RowOperation& op : request.operations) apply(op, bitmap);
 
-    outputs.write("--window", "window", [&bitmap](OutputSink& sink) { return writeWindowPng(bitmap, 24, sink); }, err);
+    outputs.write("--window", "window", [&bitmap](OutputSink& sink) {
+        std::vector<std::uint8_t> rgb;
+        if (std::string problem = showOnWindow(bitmap, 24, rgb); !problem.empty()) return problem;
+        return writePngOutput(rgb, bitmap.width(), bitmap.height(), sink);
+    }, err);
     outputs.write("--bmp", "bitmap", [&bitmap](OutputSink& sink) {
-        sink.write(bmpFileOf(bitmap));
-        return std::string();
+        return writeBmp(bitmap.packed(), RowBitmapHeadBytes, sink);
     }, err);
     int status = outputs.failed() ? 1 : 0;
     for (const std::string& d : damage) sayProblem(err, request.file, d);

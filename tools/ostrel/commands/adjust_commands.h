@@ -3,9 +3,8 @@
 // `ostrel hsv` and `ostrel fade`; and `ostrel view` of Targa files.
 #pragma once
 
+#include "base/pixel_packing.h"
 #include "session/row_operations.h"
-#include "session/true_colour_picture.h"
-#include "commands/view_command.h"
 
 #include <cstdint>
 #include <optional>
@@ -35,28 +34,11 @@ struct FadeRequest {
     std::optional<std::string> windowPng;
 };
 
-// Parsers of the arguments after the command word; an empty string on
-// success, else what is wrong. `helpText` is set instead when help is asked.
-std::string parseAdjustArguments(const std::vector<std::string>& args, AdjustRequest& request, std::string& helpText);
-std::string parseHsvArguments(const std::vector<std::string>& args, HsvRequest& request, std::string& helpText);
-std::string parseFadeArguments(const std::vector<std::string>& args, FadeRequest& request, std::string& helpText);
-std::string adjustHelp();
-std::string hsvHelp();
-std::string fadeHelp();
-// The usage lines of the three commands, for the program's usage text.
-std::string adjustUsageLines();
 
 // Exit status: 0 done, 1 the file could not be read or shown whole (a
 // message on `err` says why).
 int runAdjust(const AdjustRequest& request, std::ostream& out, std::ostream& err);
 int runHsv(const HsvRequest& request, std::ostream& out);
 int runFade(const FadeRequest& request, std::ostream& out, std::ostream& err);
-
-class RunOutputs;
-
-// `ostrel view` of a Targa file whose bytes are `bytes`, with the outputs
-// already checked against it.
-int runTargaView(const ViewRequest& request, std::span<const std::uint8_t> bytes, RunOutputs& outputs,
-                 std::ostream& out, std::ostream& err);
 
 }  // namespace ostrel

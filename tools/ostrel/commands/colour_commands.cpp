@@ -1,8 +1,9 @@
 // `ostrel hsv` and `ostrel fade`: the library's colour analysis and one step
 // of its palette fade.
 #include "commands/adjust_commands.h"
-#include "readers/gif_file.h"
+#include "picture/picture.h"
 #include "readers/input_file.h"
+#include "outputs/png_output.h"
 #include "outputs/run_outputs.h"
 #include "base/shown_name.h"
 
@@ -51,18 +52,12 @@ private:
 // A strip of one swatch per record, left to right, as a PNG file.
 std::string writeStrip(const std::vector<std::uint8_t>& records, OutputSink& sink) {
     const std::uint32_t count = static_cast<std::uint32_t>(records.size() / 4);
-    TrueColourBitmap strip;
-    if (std::string problem = strip.allocate(count * SwatchWidth, SwatchHeight, 24); !problem.empty())
-        return problem;
-    for (std::uint32_t r = 0; r < SwatchHeight; ++r)
-        for (std::uint32_t x = 0; x < count * SwatchWidth; ++x) {
-            const std::uint8_t* rec = &records[4 * (x / SwatchWidth)];
-            std::uint8_t* px = strip.row(r) + 3 * x;
-            px[0] = rec[2];
-            px[1] = rec[1];
-            px[2] = rec[0];
-        }
-    return writeWindowPng(strip, 24, sink);
+    const std::uint32_t width = count * SwatchWidth;
+    std::vector<std::uint8_t> rgb(std::size_t{3} * width * SwatchHeight);
+    for (std::uint32_t y = 0; y < SwatchHeight; ++y)
+        for (std::uint32_t x = 0; x < width; ++x)
+            for (std::size_t c = 0; c < 3; ++c) rgb[3 * (std::size_t{width} * y + x) + c] = records[4 * (x / SwatchWidth) + c];
+    return writePngOutput(rgb, width, SwatchHeight, sink);
 }
 
 }  // namespace
@@ -90,16 +85,11 @@ int runFade(const FadeRequest& request, std::ostream& out, std::ostream& err) {
     RunOutputs outputs;
     outputs.want("--window", request.windowPng);
     if (int status = outputs.check(file, request.file, err); status != 0) return status;
-    GifParseResult parsed = parseGif(file.bytes);
-    if (!parsed.file) {
-        sayProblem(err, request.file, parsed.error);
-        return 1;
-    }
-    const GifFile& gif = *parsed.file;
-    const ColourTable* table = gif.globalTable ? &*gif.globalTable : nullptr;
-    if (!table && !gif.frames.empty() && gif.frames[0].localTable) table = &*gif.frames[0].localTable;
+    std::optional<ParsedPicture> parsed = readPicture(request.file, file, err);
+    if (!parsed) return 1;
+    const std::optional<ColourTable> table = pictureColourTable(*parsed);
     if (!table) {
-        sayProblem(err, request.file, "no colour table in the file");
+        sayProblem(err, request.file, "fade needs a colour table, and this picture has none");
         return 1;
     }
     for (int i = 0; i < 256; ++i) {

@@ -1,9 +1,13 @@
+// Every command's table of options, read by the one parser, and the checks
+// that tie options together.
 #include "commands/command_line.h"
 
-#include "session/colour_setup.h"
-#include "session/picture_resize.h"
+#include "commands/option_parser.h"
+#include "base/output_name.h"
 #include "base/shown_name.h"
 #include "base/whole_number.h"
+#include "session/colour_setup.h"
+#include "session/picture_resize.h"
 
 #include <limits>
 #include <optional>
@@ -26,55 +30,44 @@ Command help(std::string text) {
     return c;
 }
 
-}  // namespace
-
-bool isHelpArgument(const std::string& arg) { return arg == "--help" || arg == "-h"; }
-
-bool outputOption(const std::vector<std::string>& args, std::size_t& i, const std::string& name,
-                  std::optional<std::string>& target, std::string& problem) {
-    std::string value;
-    bool missing = false;
-    if (!optionValue(args, i, name, value, missing)) return false;
-    if (missing || value.empty()) problem = name + " needs a file name";
-    target = value;
-    return true;
+std::optional<std::int64_t> wholeNumber(std::string_view text, std::int64_t min, std::int64_t max) {
+    std::string problem;
+    return parseWholeNumber(text, min, max, problem);
 }
 
-bool depthOption(const std::vector<std::string>& args, std::size_t& i, int& depth, std::string& problem) {
-    std::string value;
-    bool missing = false;
-    if (!optionValue(args, i, "--depth", value, missing)) return false;
-    if (missing) {
-        problem = "--depth needs a value";
-        return true;
-    }
-    auto parsed = parseWholeNumber(value, 3, 24, problem);
-    if (!parsed || !isSupportedDepth(static_cast<int>(*parsed))) {
-        problem = "unsupported depth " + quoted(value) + " (24, 16, 8, 5, 4 or 3)";
-        return true;
-    }
-    problem.clear();
-    depth = static_cast<int>(*parsed);
-    return true;
+// An output file of the given format; "-" is standard output.
+OptionSpec outputOption(const std::string& name, OutputFormat format, std::optional<std::string>& target) {
+    return {name, "a file name", [name, format, &target](const std::string& value) -> std::string {
+                if (value.empty()) return name + " needs a file name";
+                if (std::string problem = outputNameProblem(name, value, format); !problem.empty()) return problem;
+                target = value;
+                return {};
+            }};
 }
 
-bool optionValue(const std::vector<std::string>& args, std::size_t& i, const std::string& name,
-                 std::string& value, bool& missing) {
-    const std::string& arg = args[i];
-    missing = false;
-    if (arg == name) {
-        if (i + 1 >= args.size()) {
-            missing = true;
-            return true;
-        }
-        value = args[++i];
-        return true;
-    }
-    if (arg.size() > name.size() && arg.compare(0, name.size(), name) == 0 && arg[name.size()] == '=') {
-        value = arg.substr(name.size() + 1);
-        return true;
-    }
-    return false;
+OptionSpec depthOption(int& depth) {
+    return {"--depth", "a value", [&depth](const std::string& value) -> std::string {
+                auto parsed = wholeNumber(value, 3, 24);
+                if (!parsed || !isSupportedDepth(static_cast<int>(*parsed)))
+                    return "unsupported depth " + quoted(value) + " (24, 16, 8, 5, 4 or 3)";
+                depth = static_cast<int>(*parsed);
+                return {};
+            }};
+}
+
+OptionSpec packingOption(std::optional<Packing>& packing) {
+    return {"--packing", "a value", [&packing](const std::string& value) -> std::string {
+                packing = packingNamed(value);
+                if (!packing) return "unknown packing " + quoted(value) + " (565, 655 or 664)";
+                return {};
+            }};
+}
+
+OptionSpec flagOption(const std::string& name, bool& flag) {
+    return {name, "", [&flag](const std::string&) {
+                flag = true;
+                return std::string();
+            }};
 }
 
 // Every frame number is taken; whether the file has that frame is for the
@@ -86,14 +79,11 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> parseSize(const std::stri
                                                                  std::uint32_t maxHeight) {
     const std::size_t x = text.find('x');
     if (x == std::string::npos) return std::nullopt;
-    std::string problem;
-    auto w = parseWholeNumber(std::string_view(text).substr(0, x), 1, maxWidth, problem);
-    auto h = parseWholeNumber(std::string_view(text).substr(x + 1), 1, maxHeight, problem);
+    auto w = wholeNumber(std::string_view(text).substr(0, x), 1, maxWidth);
+    auto h = wholeNumber(std::string_view(text).substr(x + 1), 1, maxHeight);
     if (!w || !h) return std::nullopt;
     return std::pair{static_cast<std::uint32_t>(*w), static_cast<std::uint32_t>(*h)};
 }
-
-namespace {
 
 // "R,G,B", each a whole number 0 to 255.
 std::optional<Rgb> parseColour(const std::string& text) {
@@ -102,8 +92,7 @@ std::optional<Rgb> parseColour(const std::string& text) {
     for (int k = 0; k < 3; ++k) {
         const std::size_t comma = k < 2 ? text.find(',', start) : text.size();
         if (comma == std::string::npos) return std::nullopt;
-        std::string problem;
-        auto v = parseWholeNumber(std::string_view(text).substr(start, comma - start), 0, 255, problem);
+        auto v = wholeNumber(std::string_view(text).substr(start, comma - start), 0, 255);
         if (!v) return std::nullopt;
         parts[k] = static_cast<std::uint8_t>(*v);
         start = comma + 1;
@@ -111,313 +100,261 @@ std::optional<Rgb> parseColour(const std::string& text) {
     return Rgb{parts[0], parts[1], parts[2]};
 }
 
+// The one FILE a command takes, or what is wrong.
+std::string oneFile(const ParsedArguments& parsed, const std::string& command, std::string& file) {
+    if (parsed.operands.empty()) return command + " needs a FILE";
+    if (parsed.operands.size() > 1) return "more than one FILE";
+    file = parsed.operands[0];
+    return {};
+}
+
+// Two outputs may not name the same file by the same spelling (other names
+// of one file are found once they are looked up); standard output takes
+// one output at most.
+std::string distinctOutputs(const char* a, const std::optional<std::string>& pa, const char* b,
+                            const std::optional<std::string>& pb) {
+    if (pa && pb && *pa == *pb)
+        return std::string(a) + " and " + b + (*pa == "-" ? " both name standard output" : " name the same file");
+    return {};
+}
+
+Command finish(Command c, const ParsedArguments& parsed, std::string (*helpText)(), const std::string& problem) {
+    if (parsed.help) return help(helpText());
+    if (!parsed.problem.empty()) return usageError(parsed.problem);
+    if (!problem.empty()) return usageError(problem);
+    return c;
+}
+
 Command parseView(const std::vector<std::string>& args) {
     Command c;
     c.kind = Command::Kind::View;
-    bool haveFile = false, operandsOnly = false, viaFile = false;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        std::string value, problem;
-        bool missing = false;
-        if (operandsOnly) {
-            // After "--" every argument is a file name.
-        } else if (arg == "--") {
-            operandsOnly = true;
-            continue;
-        } else if (isHelpArgument(arg)) {
-            return help(viewHelp());
-        } else if (depthOption(args, i, c.view.depth, problem)) {
-            if (!problem.empty()) return usageError(problem);
-            continue;
-        } else if (optionValue(args, i, "--frame", value, missing)) {
-            if (missing) return usageError("--frame needs a value");
-            auto frame = parseWholeNumber(value, 0, MaxFrameArgument, problem);
-            if (!frame) return usageError("bad frame number " + quoted(value) + " (a whole number, 0 for the first)");
-            c.view.frame = static_cast<std::size_t>(*frame);
-            continue;
-        } else if (outputOption(args, i, "--window", c.view.windowPng, problem)) {
-            if (!problem.empty()) return usageError(problem);
-            continue;
-        } else if (outputOption(args, i, "--memory", c.view.memoryBmp, problem)) {
-            if (!problem.empty()) return usageError(problem);
-            continue;
-        } else if (optionValue(args, i, "--packing", value, missing)) {
-            if (missing) return usageError("--packing needs a value");
-            c.view.packing = packingNamed(value);
-            if (!c.view.packing) return usageError("unknown packing " + quoted(value) + " (565, 655 or 664)");
-            continue;
-        } else if (optionValue(args, i, "--zoom", value, missing)) {
-            if (missing) return usageError("--zoom needs a size WxH");
-            auto size = parseSize(value, MaxZoomWidth, MaxZoomHeight);
-            if (!size)
-                return usageError("bad zoom size " + quoted(value) + " (WxH, 1x1 to " + std::to_string(MaxZoomWidth) +
-                                  "x" + std::to_string(MaxZoomHeight) + ")");
-            c.view.zoom = ZoomRequest{size->first, size->second, false};
-            continue;
-        } else if (arg == "--via-file") {
-            viaFile = true;
-            continue;
-        } else if (optionValue(args, i, "--background", value, missing)) {
-            c.view.background = parseColour(value);
-            if (missing || !c.view.background)
-                return usageError("bad background " + quoted(value) + " (R,G,B, each 0 to 255)");
-            continue;
-        } else if (arg == "--show") {
-            c.view.show = true;
-            continue;
-        } else if (optionValue(args, i, "--pace", value, missing)) {
-            if (missing) return usageError("--pace needs a value");
-            auto rate = parseWholeNumber(value, 1, 1000000, problem);
-            if (!rate) return usageError("bad pace " + quoted(value) + " (1 to 1000000 lines a second)");
-            c.view.linesPerSecond = static_cast<std::uint32_t>(*rate);
-            continue;
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return usageError("unknown option " + quoted(arg));
-        }
-        if (haveFile) {
-            c.view.moreFiles.push_back(arg);
-            continue;
-        }
-        c.view.file = arg;
-        haveFile = true;
+    ViewRequest& v = c.view;
+    bool viaFile = false;
+    std::optional<ZoomRequest> zoom;
+    const std::vector<OptionSpec> options = {
+        depthOption(v.depth),
+        {"--frame", "a value",
+         [&v](const std::string& value) -> std::string {
+             auto frame = wholeNumber(value, 0, MaxFrameArgument);
+             if (!frame) return "bad frame number " + quoted(value) + " (a whole number, 0 for the first)";
+             v.frame = static_cast<std::size_t>(*frame);
+             return {};
+         }},
+        outputOption("--window", OutputFormat::Png, v.windowPng),
+        outputOption("--memory", OutputFormat::Bmp, v.memoryBmp),
+        packingOption(v.packing),
+        {"--zoom", "a size WxH",
+         [&zoom](const std::string& value) -> std::string {
+             auto size = parseSize(value, MaxZoomWidth, MaxZoomHeight);
+             if (!size)
+                 return "bad zoom size " + quoted(value) + " (WxH, 1x1 to " + std::to_string(MaxZoomWidth) + "x" +
+                        std::to_string(MaxZoomHeight) + ", the library's column and row maps)";
+             zoom = ZoomRequest{size->first, size->second, false};
+             return {};
+         }},
+        flagOption("--via-file", viaFile),
+        flagOption("--show", v.show),
+        {"--background", "a colour R,G,B",
+         [&v](const std::string& value) -> std::string {
+             v.background = parseColour(value);
+             if (!v.background) return "bad background " + quoted(value) + " (R,G,B, each 0 to 255)";
+             return {};
+         }},
+        {"--pace", "a value",
+         [&v](const std::string& value) -> std::string {
+             auto rate = wholeNumber(value, 1, 1000000);
+             if (!rate) return "bad pace " + quoted(value) + " (1 to 1000000 lines a second)";
+             v.linesPerSecond = static_cast<std::uint32_t>(*rate);
+             return {};
+         }},
+    };
+    ParsedArguments parsed = parseArguments(args, 1, options);
+    v.zoom = zoom;
+    // The desktop viewer takes several files and folders; every other form one file.
+    if (opensDesktopViewer(v) && parsed.operands.size() > 1) {
+        v.moreFiles.assign(parsed.operands.begin() + 1, parsed.operands.end());
+        parsed.operands.resize(1);
     }
-    if (!haveFile) return usageError("view needs a FILE");
-    if (!c.view.moreFiles.empty() && !opensDesktopViewer(c.view))
-        return usageError(c.view.show ? "more than one FILE: --show of several takes only --depth and --background"
-                                      : "more than one FILE (several are shown with --show)");
-    if (c.view.background && !c.view.show) return usageError("--background needs --show");
-    if (c.view.linesPerSecond != 0 && !c.view.show) return usageError("--pace needs --show");
-    if (viaFile && !c.view.zoom) return usageError("--via-file needs --zoom");
-    if (c.view.zoom) c.view.zoom->viaFile = viaFile;
-    if (c.view.windowPng && c.view.memoryBmp && *c.view.windowPng == *c.view.memoryBmp)
-        return usageError("--window and --memory name the same file");
-    return c;
-}
-
-// adjust, hsv and fade.
-Command parseAdjustCommand(const std::vector<std::string>& args) {
-    Command c;
-    std::string helpText, problem;
-    if (args[0] == "adjust") {
-        c.kind = Command::Kind::Adjust;
-        problem = parseAdjustArguments(args, c.adjust, helpText);
-    } else if (args[0] == "hsv") {
-        c.kind = Command::Kind::Hsv;
-        problem = parseHsvArguments(args, c.hsv, helpText);
-    } else {
-        c.kind = Command::Kind::Fade;
-        problem = parseFadeArguments(args, c.fade, helpText);
-    }
-    if (!problem.empty()) return usageError(problem);
-    if (!helpText.empty()) return help(helpText);
-    return c;
-}
-
-Command parseResize(const std::vector<std::string>& args) {
-    Command c;
-    c.kind = Command::Kind::Resize;
-    bool haveFile = false, operandsOnly = false;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        std::string value, problem;
-        bool missing = false;
-        if (operandsOnly) {
-            // After "--" every argument is a file name.
-        } else if (arg == "--") {
-            operandsOnly = true;
-            continue;
-        } else if (isHelpArgument(arg)) {
-            return help(resizeHelp());
-        } else if (optionValue(args, i, "--width", value, missing)) {
-            auto width = missing ? std::nullopt : parseWholeNumber(value, 1, MaxResizeWidth, problem);
-            if (!width) return usageError("bad width " + quoted(value) + " (1 to " + std::to_string(MaxResizeWidth) + ")");
-            c.resize.width = static_cast<std::uint32_t>(*width);
-            continue;
-        } else if (optionValue(args, i, "--height", value, missing)) {
-            auto height = missing ? std::nullopt : parseWholeNumber(value, 1, MaxResizeHeight, problem);
-            if (!height)
-                return usageError("bad height " + quoted(value) + " (1 to " + std::to_string(MaxResizeHeight) + ")");
-            c.resize.height = static_cast<std::uint32_t>(*height);
-            continue;
-        } else if (depthOption(args, i, c.resize.depth, problem)) {
-            if (!problem.empty()) return usageError(problem);
-            continue;
-        } else if (outputOption(args, i, "--window", c.resize.windowPng, problem)) {
-            if (!problem.empty()) return usageError(problem);
-            continue;
-        } else if (outputOption(args, i, "--memory", c.resize.memoryBmp, problem)) {
-            if (!problem.empty()) return usageError(problem);
-            continue;
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return usageError("unknown option " + quoted(arg));
-        }
-        if (haveFile) return usageError("more than one FILE");
-        c.resize.file = arg;
-        haveFile = true;
-    }
-    if (!haveFile) return usageError("resize needs a FILE");
-    if (c.resize.width == 0 || c.resize.height == 0) return usageError("resize needs --width and --height");
-    if (c.resize.windowPng && c.resize.memoryBmp && *c.resize.windowPng == *c.resize.memoryBmp)
-        return usageError("--window and --memory name the same file");
-    return c;
+    std::string problem = oneFile(parsed, "view", v.file);
+    if (problem == "more than one FILE")
+        problem = v.show ? "more than one FILE: --show of several takes only --depth and --background"
+                         : "more than one FILE (several are shown with --show)";
+    if (problem.empty() && v.background && !v.show) problem = "--background needs --show";
+    if (problem.empty() && v.linesPerSecond != 0 && !v.show) problem = "--pace needs --show";
+    if (problem.empty() && viaFile && !zoom) problem = "--via-file needs --zoom";
+    if (problem.empty()) problem = distinctOutputs("--window", v.windowPng, "--memory", v.memoryBmp);
+    if (zoom) zoom->viaFile = viaFile;
+    v.zoom = zoom;
+    return finish(std::move(c), parsed, viewHelp, problem);
 }
 
 Command parseInfo(const std::vector<std::string>& args) {
     Command c;
     c.kind = Command::Kind::Info;
-    bool haveFile = false, operandsOnly = false;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (!operandsOnly && arg == "--") {
-            operandsOnly = true;
-            continue;
+    const ParsedArguments parsed = parseArguments(args, 1, {});
+    c.files = parsed.operands;
+    const std::string problem = c.files.empty() ? "info needs a FILE" : "";
+    return finish(std::move(c), parsed, infoHelp, problem);
+}
+
+Command parseResize(const std::vector<std::string>& args) {
+    Command c;
+    c.kind = Command::Kind::Resize;
+    ResizeRequest& r = c.resize;
+    const std::vector<OptionSpec> options = {
+        {"--width", "a value",
+         [&r](const std::string& value) -> std::string {
+             auto width = wholeNumber(value, 1, MaxResizeWidth);
+             if (!width)
+                 return "bad width " + quoted(value) + " (1 to " + std::to_string(MaxResizeWidth) + ")";
+             r.width = static_cast<std::uint32_t>(*width);
+             return {};
+         }},
+        {"--height", "a value",
+         [&r](const std::string& value) -> std::string {
+             auto height = wholeNumber(value, 1, MaxResizeHeight);
+             if (!height)
+                 return "bad height " + quoted(value) + " (1 to " + std::to_string(MaxResizeHeight) + ")";
+             r.height = static_cast<std::uint32_t>(*height);
+             return {};
+         }},
+        depthOption(r.depth),
+        outputOption("--window", OutputFormat::Png, r.windowPng),
+        outputOption("--memory", OutputFormat::Bmp, r.memoryBmp),
+    };
+    const ParsedArguments parsed = parseArguments(args, 1, options);
+    std::string problem = oneFile(parsed, "resize", r.file);
+    if (problem.empty() && (r.width == 0 || r.height == 0)) problem = "resize needs --width and --height";
+    if (problem.empty()) problem = distinctOutputs("--window", r.windowPng, "--memory", r.memoryBmp);
+    return finish(std::move(c), parsed, resizeHelp, problem);
+}
+
+// "P" or "P:MASK": percent 0..65535, mask 0..7 (7 when left out).
+bool percentAndMask(const std::string& value, RowOperation& op) {
+    const std::size_t colon = value.find(':');
+    const auto percent = wholeNumber(std::string_view(value).substr(0, colon), 0, 65535);
+    const auto mask = colon == std::string::npos ? std::optional<std::int64_t>(7)
+                                                 : wholeNumber(std::string_view(value).substr(colon + 1), 0, 7);
+    if (!percent || !mask) return false;
+    op.percent = static_cast<std::uint16_t>(*percent);
+    op.mask = static_cast<std::uint16_t>(*mask);
+    return true;
+}
+
+OptionSpec levelOperation(const std::string& name, RowOperation::Kind kind, std::vector<RowOperation>& ops) {
+    OptionSpec spec{name, "a value", [name, kind, &ops](const std::string& value) -> std::string {
+                        RowOperation op;
+                        op.kind = kind;
+                        if (!percentAndMask(value, op))
+                            return "bad " + name + " value " + quoted(value) +
+                                   " (PERCENT or PERCENT:MASK, 0 to 65535 and 0 to 7)";
+                        ops.push_back(op);
+                        return {};
+                    }};
+    spec.repeatable = true;
+    return spec;
+}
+
+OptionSpec plainOperation(const std::string& name, RowOperation::Kind kind, std::vector<RowOperation>& ops) {
+    OptionSpec spec{name, "", [kind, &ops](const std::string&) {
+                        RowOperation op;
+                        op.kind = kind;
+                        ops.push_back(op);
+                        return std::string();
+                    }};
+    spec.repeatable = true;
+    return spec;
+}
+
+Command parseAdjust(const std::vector<std::string>& args) {
+    Command c;
+    c.kind = Command::Kind::Adjust;
+    AdjustRequest& a = c.adjust;
+    const std::vector<OptionSpec> options = {
+        levelOperation("--brightness", RowOperation::Kind::Brightness, a.operations),
+        levelOperation("--contrast", RowOperation::Kind::Contrast, a.operations),
+        plainOperation("--grey", RowOperation::Kind::Grey, a.operations),
+        plainOperation("--mosaic", RowOperation::Kind::Mosaic, a.operations),
+        packingOption(a.packing),
+        outputOption("--window", OutputFormat::Png, a.windowPng),
+        outputOption("--bmp", OutputFormat::Bmp, a.bmp),
+    };
+    const ParsedArguments parsed = parseArguments(args, 1, options);
+    std::string problem = oneFile(parsed, "adjust", a.file);
+    if (problem.empty()) problem = distinctOutputs("--window", a.windowPng, "--bmp", a.bmp);
+    return finish(std::move(c), parsed, adjustHelp, problem);
+}
+
+Command parseHsv(const std::vector<std::string>& args) {
+    Command c;
+    c.kind = Command::Kind::Hsv;
+    const ParsedArguments parsed = parseArguments(args, 1, {});
+    std::string problem;
+    std::vector<int> components;
+    for (const std::string& word : parsed.operands) {
+        const auto v = wholeNumber(word, 0, 255);
+        if (!v) {
+            problem = "bad colour component " + quoted(word) + " (0 to 255)";
+            break;
         }
-        if (!operandsOnly && isHelpArgument(arg)) return help(infoHelp());
-        if (!operandsOnly && arg.size() > 1 && arg[0] == '-') return usageError("unknown option " + quoted(arg));
-        if (haveFile) return usageError("more than one FILE");
-        c.file = arg;
-        haveFile = true;
+        components.push_back(static_cast<int>(*v));
     }
-    if (!haveFile) return usageError("info needs a FILE");
-    return c;
+    if (problem.empty() && components.size() != 3) problem = "hsv needs three components: R G B";
+    if (problem.empty()) c.hsv = {components[0], components[1], components[2]};
+    return finish(std::move(c), parsed, hsvHelp, problem);
+}
+
+Command parseFade(const std::vector<std::string>& args) {
+    Command c;
+    c.kind = Command::Kind::Fade;
+    FadeRequest& f = c.fade;
+    bool haveFactor = false;
+    const std::vector<OptionSpec> options = {
+        {"--factor", "a value",
+         [&f, &haveFactor](const std::string& value) -> std::string {
+             const auto factor = wholeNumber(value, std::numeric_limits<std::int32_t>::min(),
+                                             std::numeric_limits<std::int32_t>::max());
+             if (!factor) return "bad factor " + quoted(value) + " (a whole number of 32nds)";
+             f.factor = static_cast<std::int32_t>(*factor);
+             haveFactor = true;
+             return {};
+         }},
+        {"--start", "a value",
+         [&f](const std::string& value) -> std::string {
+             const auto start = wholeNumber(value, 0, 255);
+             if (!start) return "bad start " + quoted(value) + " (0 to 255)";
+             f.start = static_cast<int>(*start);
+             return {};
+         }},
+        outputOption("--window", OutputFormat::Png, f.windowPng),
+    };
+    const ParsedArguments parsed = parseArguments(args, 1, options);
+    std::string problem = oneFile(parsed, "fade", f.file);
+    if (problem.empty() && !haveFactor) problem = "fade needs --factor F";
+    return finish(std::move(c), parsed, fadeHelp, problem);
 }
 
 }  // namespace
 
+bool Command::writesToStandardOutput() const {
+    const std::optional<std::string>* outputs[] = {&view.windowPng, &view.memoryBmp, &resize.windowPng,
+                                                   &resize.memoryBmp, &adjust.windowPng, &adjust.bmp,
+                                                   &fade.windowPng};
+    for (const std::optional<std::string>* o : outputs)
+        if (*o && isStandardOutput(**o)) return true;
+    return false;
+}
+
 Command parseCommandLine(const std::vector<std::string>& args) {
     if (args.empty()) return usageError("no command given");
-    if (isHelpArgument(args[0])) return help(usageText());
+    if (args[0] == "--help" || args[0] == "-h") return help(usageText());
     if (args[0] == "view") return parseView(args);
     if (args[0] == "info") return parseInfo(args);
-    if (args[0] == "adjust" || args[0] == "hsv" || args[0] == "fade") return parseAdjustCommand(args);
     if (args[0] == "resize") return parseResize(args);
+    if (args[0] == "adjust") return parseAdjust(args);
+    if (args[0] == "hsv") return parseHsv(args);
+    if (args[0] == "fade") return parseFade(args);
     return usageError("unknown command " + quoted(args[0]));
-}
-
-std::string usageText() {
-    return std::string("usage: ostrel view FILE [--depth D] [--window OUT.png] [--memory OUT.bmp] [--frame N]\n"
-           "                   [--show [--pace N]] [--zoom WxH [--via-file]] [--packing 565|655|664]\n"
-           "       ostrel info FILE\n"
-           "       ostrel resize FILE --width W --height H [--memory OUT.bmp] [--window OUT.png] [--depth D]\n"
-           "       (-- before FILE when its name starts with '-')\n") +
-           adjustUsageLines() +
-           "       ostrel COMMAND --help\n";
-}
-
-std::string viewHelp() {
-    return "usage: ostrel view FILE [--depth D] [--window OUT.png] [--memory OUT.bmp] [--frame N]\n"
-           "                   [--show [--pace N]] [--zoom WxH [--via-file]] [--packing 565|655|664]\n"
-           "\n"
-           "Shows a GIF or PCX image (told apart by the file's first bytes) the way the\n"
-           "viewer does: it reads the file's headers and colour tables, prepares the\n"
-           "colours for the display colour mode, and has the image services library\n"
-           "decode the image straight from the open file onto a memory image (a 256-colour\n"
-           "bitmap) and a window on a stand-in display. Both show the logical screen,\n"
-           "first filled with the background colour.\n"
-           "\n"
-           "Options:\n"
-           "  --depth D         the display colour mode:\n"
-           "                      24  true colour (the default)\n"
-           "                      16  high colour (5-6-5)\n"
-           "                       8  256 colours through a palette; the memory image then\n"
-           "                          holds the system-palette entries the colours are shown in\n"
-           "                       5  16 colours, dithered over four rows and columns\n"
-           "                       4  16 colours, dithered over two rows\n"
-           "                       3  16 colours, each image colour as the nearest pure colour\n"
-           "  --window OUT.png  write the window's pixels as a PNG file\n"
-           "  --memory OUT.bmp  write the memory image as a BMP file (8 bits per pixel)\n"
-           "  --frame N         decode frames 0 to N (a whole number) in order onto the same\n"
-           "                    memory image and window (default 0); transparent pixels of\n"
-           "                    a frame keep what earlier frames drew.\n"
-           "                    Disposal methods are not applied.\n"
-           "  --show            show the window on the desktop (X11, the DISPLAY variable) as\n"
-           "                    the lines are decoded, and keep it open until a key is pressed\n"
-           "                    in it or it is closed; Escape during the decode stops it\n"
-           "  --pace N          with --show: draw at most N lines a second, to watch the decode\n"
-           "  --zoom WxH        then show a GIF picture resized onto a window of W x H (1x1 to\n"
-           "                    8320x4096) by the library, band by band, nearest neighbour, from\n"
-           "                    a memory device context holding it at its own size; --window\n"
-           "                    writes that window\n"
-           "  --via-file        with --zoom: take the rows from a raw file of the picture's\n"
-           "                    device rows, written with the library first\n"
-           "  --packing P       a 16-bit Targa file's words are packed 565, 655 or 664\n"
-           "                    (red, green, blue from the top bit) rather than 5-5-5\n"
-           "  --help            show this help\n"
-           "  --                what follows is FILE, even when it starts with '-'\n"
-           "\n"
-           "Targa files (uncompressed or run-length, 16, 24 or 32 bits a pixel, rows from\n"
-           "the bottom or the top) are shown too: the pixels are held as a bitmap of their\n"
-           "own depth (16-bit words repacked to 5-5-5 by the image services library) and\n"
-           "drawn on the window as 24-bit rows; --memory writes that bitmap. A file is read\n"
-           "as a Targa file when it does not begin like a GIF file and its name ends in\n"
-           ".tga or its header reads as one.\n"
-           "\n"
-           "Frames are at most 6148 pixels wide. The memory image is one memory block of\n"
-           "at most 16 MiB (16777216 bytes): its 1064-byte head and the picture's rows,\n"
-           "each rounded up to a multiple of 4 bytes, so 4096 x 4095 pixels fit and\n"
-           "4096 x 4096 do not. A file is read up to its 100000th frame. A file without\n"
-           "colour tables is shown in greys (pixel value v as grey v).\n"
-           "\n"
-           "PCX files hold 1, 2, 4 or 8 bits per pixel in one plane, 1 bit in 2 to 4 planes,\n"
-           "or 24 bits in three planes; the library expands them scan line by scan line.\n"
-           "24-bit pictures are drawn as they are at depths 24 and 16, and in the nearest\n"
-           "of 216 colours (six levels of each primary) in the memory image and at the\n"
-           "other depths.\n"
-           "\n"
-           "Output files are written whole or not at all, through a temporary file in\n"
-           "the target's folder; a symbolic link is written through to its target, and a\n"
-           "device or a FIFO is written into directly. An output may be neither the input\n"
-           "nor the other output, by whatever name.\n"
-           "\n"
-           "Exit status: 0 the image was shown whole (every line of every frame reached\n"
-           "the window); 1 the file cannot be read or shown whole, or an output cannot be\n"
-           "written (a message on stderr says why; when the image data of a frame is\n"
-           "damaged or ends early, or the decode was stopped by Escape, what was decoded\n"
-           "is still written); 2 a usage error, or outputs that name the input or each\n"
-           "other.\n";
-}
-
-std::string infoHelp() {
-    return "usage: ostrel info FILE\n"
-           "\n"
-           "Prints the structure of a GIF file: its version, the logical screen, the colour\n"
-           "tables and, for every frame, its position, size, interlace flag, local colour\n"
-           "table, transparent index, disposal method, delay, LZW code size and the length\n"
-           "and offset of its image data (the sub-blocks, length bytes included, up to the\n"
-           "terminator). Of a PCX file: its version, encoding, window, resolution, bits\n"
-           "per pixel, planes, bytes per line, palette and image data, which the library\n"
-           "expands to check that it gives every line.\n"
-           "\n"
-           "Exit status: 0 the structure was read to its end; 1 the file cannot be read,\n"
-           "is not a GIF or PCX file, holds no image or ends early (a message on stderr\n"
-           "says why; what could be read is still printed); 2 a usage error.\n";
-}
-
-std::string resizeHelp() {
-    return "usage: ostrel resize FILE --width W --height H [--memory OUT.bmp] [--window OUT.png]\n"
-           "                     [--depth D]\n"
-           "\n"
-           "Decodes the first image of a GIF file as `ostrel view` does, then resizes it the\n"
-           "way the viewer resizes pictures in memory: the library resamples one row a call,\n"
-           "nearest neighbour, each destination row taking the source row the row map gives\n"
-           "it, once on the memory image (8 bits a pixel) and once on a true-colour copy of\n"
-           "it (24 bits a pixel).\n"
-           "\n"
-           "Options:\n"
-           "  --width W         the new width, 1 to 8320\n"
-           "  --height H        the new height, 1 to 4096\n"
-           "  --memory OUT.bmp  write the resized memory image as a BMP file (8 bits a pixel)\n"
-           "  --window OUT.png  write the resized true-colour copy as a PNG file\n"
-           "  --depth D         the display colour mode of the decode (as for view; default 24)\n"
-           "  --help            show this help\n"
-           "  --                what follows is FILE, even when it starts with '-'\n"
-           "\n"
-           "Pictures up to 21845 pixels wide are resized; each bitmap lies in one memory\n"
-           "block of at most 16 MiB.\n"
-           "\n"
-           "Exit status: 0 the picture was resized and written; 1 the file cannot be read,\n"
-           "decoded whole or resized, or an output cannot be written (a message on stderr\n"
-           "says why); 2 a usage error, or outputs that name the input or each other.\n";
 }
 
 }  // namespace ostrel

@@ -1,11 +1,11 @@
-// The command line of `ostrel`: subcommands, options and their help texts.
+// The command line of `ostrel`: subcommands, their option tables and their
+// help texts.
 #pragma once
 
 #include "commands/adjust_commands.h"
 #include "commands/resize_command.h"
 #include "commands/view_command.h"
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,39 +13,28 @@ namespace ostrel {
 
 struct Command {
     enum class Kind { View, Info, Resize, Adjust, Hsv, Fade, Help, UsageError } kind = Kind::UsageError;
-    ViewRequest view;   // Kind::View
-    ResizeRequest resize;  // Kind::Resize
+    ViewRequest view;
+    ResizeRequest resize;
     AdjustRequest adjust;
     HsvRequest hsv;
     FadeRequest fade;
-    std::string file;   // Kind::Info
-    std::string text;   // Kind::Help: the help to print; UsageError: what was wrong
+    std::vector<std::string> files;  // Kind::Info
+    std::string text;                // Kind::Help: the help to print; UsageError: what was wrong
+
+    // An output is named "-": the report then goes to standard error.
+    bool writesToStandardOutput() const;
 };
 
 // `args` without the program name.
 Command parseCommandLine(const std::vector<std::string>& args);
 
-// Splits "--name=value" and takes "--name value" from the next argument;
-// false when args[i] is not the option `name`.
-bool optionValue(const std::vector<std::string>& args, std::size_t& i, const std::string& name,
-                 std::string& value, bool& missing);
-
-// "--help" or "-h".
-bool isHelpArgument(const std::string& arg);
-
-// optionValue for an option naming an output file: false when args[i] is
-// not `name`; else the file goes to `target`, and `problem` says when no
-// name was given.
-bool outputOption(const std::vector<std::string>& args, std::size_t& i, const std::string& name,
-                  std::optional<std::string>& target, std::string& problem);
-
-// optionValue for --depth: false when args[i] is not --depth; else a depth
-// the line output has goes to `depth`, and `problem` says what was wrong.
-bool depthOption(const std::vector<std::string>& args, std::size_t& i, int& depth, std::string& problem);
-
+// Help texts.
 std::string usageText();
 std::string viewHelp();
 std::string infoHelp();
 std::string resizeHelp();
+std::string adjustHelp();
+std::string hsvHelp();
+std::string fadeHelp();
 
 }  // namespace ostrel

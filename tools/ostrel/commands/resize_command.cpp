@@ -1,11 +1,11 @@
 #include "commands/resize_command.h"
 
 #include "outputs/bmp_writer.h"
-#include "readers/gif_file.h"
 #include "readers/input_file.h"
 #include "session/picture_resize.h"
-#include "outputs/png_writer.h"
-#include "session/render.h"
+#include "outputs/png_output.h"
+#include "picture/picture.h"
+#include "session/picture_render.h"
 #include "outputs/run_outputs.h"
 #include "base/shown_name.h"
 
@@ -20,14 +20,11 @@ int runResize(const ResizeRequest& request, std::ostream& out, std::ostream& err
     outputs.want("--memory", request.memoryBmp);
     outputs.want("--window", request.windowPng);
     if (int status = outputs.check(input, request.file, err); status != 0) return status;
-    GifParseResult parsed = parseGif(input.bytes);
-    if (!parsed.file) {
-        sayProblem(err, request.file, parsed.error);
-        return 1;
-    }
+    std::optional<ParsedPicture> parsed = readPicture(request.file, input, err);
+    if (!parsed) return 1;
     RenderOptions options;
     options.depth = request.depth;
-    RenderOutcome outcome = renderGif(input.fd, *parsed.file, options);
+    RenderOutcome outcome = renderPicture(*parsed, options);
     if (!outcome.picture) {
         sayProblem(err, request.file, outcome.error);
         return 1;
@@ -43,13 +40,10 @@ int runResize(const ResizeRequest& request, std::ostream& out, std::ostream& err
         return 1;
     }
     outputs.write("--memory", "memory image", [&resized](OutputSink& sink) {
-        sink.write(bmpFile(resized.memoryImage));
-        return std::string();
+        return writeBmp(resized.memoryImage, resized.memoryHeadBytes, sink);
     }, err);
     outputs.write("--window", "true-colour copy", [&resized](OutputSink& sink) {
-        std::string problem;
-        sink.write(encodePng(resized.trueColourRgb, resized.width, resized.height, problem));
-        return problem;
+        return writePngOutput(resized.trueColourRgb, resized.width, resized.height, sink);
     }, err);
     if (outputs.failed()) status = 1;
     out << shownName(request.file) << ": " << picture.width << " x " << picture.height << " resized to " << resized.width

@@ -1,32 +1,26 @@
 #include "commands/view_command.h"
 
-#include "commands/adjust_commands.h"
+#include "base/shown_name.h"
 #include "desktop/desktop_viewer.h"
 #include "outputs/bmp_writer.h"
-#include "readers/gif_file.h"
-#include "commands/gif_info.h"
-#include "readers/image_kind.h"
-#include "readers/input_file.h"
-#include "outputs/output_file.h"
+#include "outputs/png_output.h"
 #include "outputs/run_outputs.h"
-#include "session/pcx_render.h"
-#include "outputs/png_writer.h"
-#include "session/render.h"
+#include "picture/picture.h"
+#include "readers/input_file.h"
+#include "session/picture_render.h"
 #include "session/show_window.h"
-#include "base/shown_name.h"
 
 #include <vector>
 
 namespace ostrel {
 namespace {
 
-constexpr const char* UnknownKind = "not a GIF or PCX file";
-
 // The window as the memory image's values, when it shows them through the
 // image's colour table (at 24 and 8 bits it does): the PNG then needs no
 // colour count of its own.
 std::optional<IndexedPicture> windowThroughMemoryImage(const Picture& picture) {
     const std::vector<std::uint8_t>& dib = picture.memoryImage;
+    if (picture.memoryHeadBytes != PackedDibHeadBytes) return std::nullopt;
     const std::size_t stride = dibStride(picture.width);
     if (dib.size() < PackedDibHeadBytes + stride * picture.height) return std::nullopt;
     std::array<std::array<std::uint8_t, 3>, 256> colours;
@@ -38,36 +32,30 @@ std::optional<IndexedPicture> windowThroughMemoryImage(const Picture& picture) {
                              stride, colours);
 }
 
-}  // namespace
-
-int runInfo(const std::string& path, std::ostream& out, std::ostream& err) {
+// `printed` counts the files described so far, a blank line between them.
+int infoOfFile(const std::string& path, std::size_t& printed, std::ostream& out, std::ostream& err) {
     InputFile file;
     if (!openInputFileOrSay(path, file, err)) return 1;
-    if (imageKind(file.bytes) == ImageKind::Unknown) {
-        sayProblem(err, path, UnknownKind);
-        return 1;
+    std::optional<ParsedPicture> picture = readPicture(path, file, err);
+    if (!picture) return 1;
+    const PictureReport report = describePicture(*picture);
+    if (!report.text.empty()) {
+        if (printed++ > 0) out << '\n';
+        out << "file: " << shownName(path) << '\n' << report.text;
     }
-    if (imageKind(file.bytes) == ImageKind::Pcx) {
-        PcxReport report = readPcxInfo(file.fd, file.bytes);
-        out << (report.text.empty() ? "" : "file: " + shownName(path) + '\n' + report.text);
-        if (!report.problem.empty()) sayProblem(err, path, report.problem);
-        return report.problem.empty() ? 0 : 1;
-    }
-    GifParseResult parsed = parseGif(file.bytes);
-    if (!parsed.file) {
-        sayProblem(err, path, parsed.error);
-        return 1;
-    }
-    out << "file: " << shownName(path) << '\n' << describeGif(*parsed.file);
-    if (parsed.file->frames.empty()) {
-        sayProblem(err, path, "no image in the file");
-        return 1;
-    }
-    if (!parsed.file->stoppedEarly.empty()) {
-        sayProblem(err, path, parsed.file->stoppedEarly);
-        return 1;
-    }
-    return 0;
+    if (report.problem.empty()) return 0;
+    sayProblem(err, path, report.problem);
+    return 1;
+}
+
+}  // namespace
+
+int runInfo(const std::vector<std::string>& files, std::ostream& out, std::ostream& err) {
+    int status = 0;
+    std::size_t printed = 0;
+    for (const std::string& file : files)
+        if (infoOfFile(file, printed, out, err) != 0) status = 1;
+    return status;
 }
 
 bool opensDesktopViewer(const ViewRequest& request) {
@@ -90,38 +78,21 @@ int runView(const ViewRequest& request, std::ostream& out, std::ostream& err) {
     outputs.want("--window", request.windowPng);
     outputs.want("--memory", request.memoryBmp);
     if (int status = outputs.check(file, request.file, err); status != 0) return status;
-
-    if (isTargaInput(request.file, file.bytes)) return runTargaView(request, file.bytes, outputs, out, err);
-    if (request.packing) {
-        sayProblem(err, request.file, "--packing is for 16-bit Targa files; this is not a Targa file");
+    std::optional<ParsedPicture> parsed = readPicture(request.file, file, err);
+    if (!parsed) return 1;
+    if (std::string problem = packingProblem(*parsed, request.packing); !problem.empty()) {
+        sayProblem(err, request.file, problem);
         return 1;
     }
+
     RenderOptions options;
     options.depth = request.depth;
     options.lastFrame = request.frame;
+    options.packing = request.packing.value_or(Packing::Rgb555);
     ShownWindow shown;
+    if (request.show && !shown.open(request.file, err)) return 1;
     const DisplayReady ready = request.show ? ShownWindow::showing(request.linesPerSecond) : DisplayReady{};
-    RenderOutcome outcome;
-    if (imageKind(file.bytes) == ImageKind::Unknown) {
-        sayProblem(err, request.file, UnknownKind);
-        return 1;
-    }
-    if (imageKind(file.bytes) == ImageKind::Pcx) {
-        if (request.show && !shown.open(request.file, err)) return 1;
-        if (request.zoom) {
-            sayProblem(err, request.file, "--zoom shows GIF files only");
-            return 1;
-        }
-        outcome = renderPcxFile(file.fd, file.bytes, options, ready);
-    } else {
-        GifParseResult parsed = parseGif(file.bytes);
-        if (!parsed.file) {
-            sayProblem(err, request.file, parsed.error);
-            return 1;
-        }
-        if (request.show && !shown.open(request.file, err)) return 1;
-        outcome = renderGif(file.fd, *parsed.file, options, ready, request.zoom);
-    }
+    RenderOutcome outcome = renderPicture(*parsed, options, ready, request.zoom);
     if (!outcome.picture) {
         sayProblem(err, request.file, outcome.error);
         return 1;
@@ -131,26 +102,19 @@ int runView(const ViewRequest& request, std::ostream& out, std::ostream& err) {
     std::optional<IndexedPicture> indexed;
     if (outputs.find("--window") && !request.zoom) indexed = windowThroughMemoryImage(picture);
     outputs.write("--window", "window", [&](OutputSink& sink) {
-        auto put = [&sink](const std::uint8_t* data, std::size_t size) { sink.write(data, size); };
         // With a zoom the window written is the zoomed one.
-        if (request.zoom) return writePng(picture.zoomRgb, request.zoom->width, request.zoom->height, put);
-        return writePng(picture.windowRgb, picture.width, picture.height, put, indexed ? &*indexed : nullptr);
+        if (request.zoom) return writePngOutput(picture.zoomRgb, request.zoom->width, request.zoom->height, sink);
+        return writePngOutput(picture.windowRgb, picture.width, picture.height, sink, indexed ? &*indexed : nullptr);
     }, err);
     outputs.write("--memory", "memory image", [&picture](OutputSink& sink) {
-        sink.write(bmpFileHeader(picture.memoryImage.size()));
-        sink.write(picture.memoryImage);
-        return std::string();
+        return writeBmp(picture.memoryImage, picture.memoryHeadBytes, sink);
     }, err);
     int status = outputs.failed() ? 1 : 0;
     for (const std::string& damage : picture.damage) sayProblem(err, request.file, damage);
     if (!picture.damage.empty()) status = 1;
 
-    out << shownName(request.file) << ": " << picture.width << " x " << picture.height << ", ";
-    if (request.frame == 0)
-        out << "frame 0";
-    else
-        out << "frames 0 to " << request.frame;
-    out << " at depth " << request.depth << '\n';
+    out << shownName(request.file) << ": " << picture.width << " x " << picture.height << ", " << picture.shownAs
+        << " at depth " << request.depth << '\n';
     if (request.zoom)
         out << "zoomed onto " << request.zoom->width << " x " << request.zoom->height
             << (request.zoom->viaFile ? " from a raw file of device rows" : " from a memory device context") << '\n';

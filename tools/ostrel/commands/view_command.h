@@ -32,6 +32,8 @@ struct ViewRequest {
 int runView(const ViewRequest& request, std::ostream& out, std::ostream& err);
 // Whether `--show` opens the desktop viewer: no outputs, zoom, pace, frame or packing asked for.
 bool opensDesktopViewer(const ViewRequest& request);
-int runInfo(const std::string& file, std::ostream& out, std::ostream& err);
+// `ostrel info FILE...`: the structure of each file in turn, a blank line
+// between them; 1 when any of them could not be read to its end.
+int runInfo(const std::vector<std::string>& files, std::ostream& out, std::ostream& err);
 
 }  // namespace ostrel

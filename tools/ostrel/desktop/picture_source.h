@@ -4,17 +4,16 @@
 // format and every frame through this one class.
 #pragma once
 
+#include "picture/picture.h"
 #include "readers/input_file.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace ostrel {
-
-struct GifFile;
 
 struct ShownFrame {
     std::uint32_t width = 0, height = 0;
@@ -34,7 +33,7 @@ public:
     // Reads the file and its structure; an empty string, or why it cannot be shown.
     std::string open(const std::string& path);
 
-    const char* kindName() const { return kind_; }
+    const char* kindName() const { return picture_ ? picture_->formatName() : ""; }
     std::size_t frameCount() const { return frames_; }
     // The frame's delay in hundredths of a second, as the file gives it.
     std::uint16_t delay(std::size_t frame) const;
@@ -46,10 +45,8 @@ public:
     ShownFrame render(int depth, std::size_t frame);
 
 private:
-    const char* kind_ = "";
-    std::string path_;
     InputFile file_;
-    std::unique_ptr<GifFile> gif_;
+    std::optional<ParsedPicture> picture_;
     std::size_t frames_ = 0;
 };
 

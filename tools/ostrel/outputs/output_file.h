@@ -1,80 +1,18 @@
-// Output files. An output path is looked up once, before anything is
-// written (resolveOutput), so that commands can compare outputs with their
-// inputs and with each other by what they name, never by spelling
-// (sameFile, namesFile). Writing (writeOutputFile):
-// - a regular file, or a name not yet taken, is written whole or not at all:
-//   the bytes go to a temporary file with a short name in the target's own
-//   folder, renamed over the target once complete, so that a failed or
-//   interrupted run never leaves a part-written file; a replaced file keeps
-//   its permissions. (No fsync: like other image tools, the file is left to
-//   the system's write-back, which costs nothing on the way.) The temporary file is removed on failure and when SIGINT,
-//   SIGTERM or SIGHUP ends the program while it exists;
-// - a symbolic link is written through: its target is the file written;
-// - a device or a FIFO is written directly (opened for writing, never
-//   replaced); a folder or a socket is refused.
+// Output files: every output is written by the platform's one safe writer
+// (win16/output_file.h has its rules); these are its names here.
 #pragma once
 
-#include <sys/types.h>
-
-#include <cstdint>
-#include <functional>
-#include <span>
-#include <string>
-#include <vector>
+#include <win16/output_file.h>
 
 namespace ostrel {
 
-struct OutputTarget {
-    std::string given;      // the path as the user wrote it
-    std::string path;       // the path written: symbolic links followed
-    bool exists = false;    // `path` names a file now
-    bool regular = false;   // ... a regular file (else a device or a FIFO)
-    mode_t mode = 0;        // its permissions, when it is a regular file
-    dev_t device = 0;       // the file when it exists, else the folder it goes in
-    ino_t inode = 0;
-    std::string leaf;       // when it does not exist: its name in that folder
-};
-
-// Looks at what `given` names; returns an empty string on success, else the
-// problem ("is a directory", or the system's words for a failed call).
-std::string resolveOutput(const std::string& given, OutputTarget& target);
-
-// Both name the same file (or the same name in the same folder).
-bool sameFile(const OutputTarget& a, const OutputTarget& b);
-// `target` is the file with this device and inode (an input, say).
-bool namesFile(const OutputTarget& target, dev_t device, ino_t inode);
-
-// Where the bytes of an output go, in pieces of any size. After a failed
-// write the rest is dropped and error() says what went wrong.
-class OutputSink {
-public:
-    explicit OutputSink(int fd);
-    ~OutputSink();
-    OutputSink(const OutputSink&) = delete;
-    OutputSink& operator=(const OutputSink&) = delete;
-
-    void write(const std::uint8_t* data, std::size_t size);
-    void write(std::span<const std::uint8_t> bytes) { write(bytes.data(), bytes.size()); }
-    // Writes out what is buffered; false (and error() set) when that fails.
-    bool flush();
-    const std::string& error() const { return error_; }
-
-private:
-    int fd_;
-    std::vector<std::uint8_t> buffer_;
-    std::string error_;
-};
-
-// Produces an output's bytes into the sink; returns an empty string, or why
-// the output cannot be made (the file is then left as it was).
-using OutputProducer = std::function<std::string(OutputSink&)>;
-
-// Returns an empty string on success, else what went wrong; a regular target
-// is then untouched and no temporary file is left behind.
-std::string writeOutputFile(const OutputTarget& target, const OutputProducer& produce);
-std::string writeOutputFile(const OutputTarget& target, std::span<const std::uint8_t> bytes);
-
-// resolveOutput and writeOutputFile in one.
-std::string writeFileWhole(const std::string& path, std::span<const std::uint8_t> bytes);
+using win16::namesFile;
+using win16::OutputProducer;
+using win16::OutputSink;
+using win16::OutputTarget;
+using win16::resolveOutput;
+using win16::sameFile;
+using win16::writeFileWhole;
+using win16::writeOutputFile;
 
 }  // namespace ostrel

@@ -1,5 +1,7 @@
 #include "readers/pcx_file.h"
 
+#include <algorithm>
+
 namespace ostrel {
 namespace {
 
@@ -31,6 +33,12 @@ PcxParseResult failure(std::string text) {
 }  // namespace
 
 bool looksLikePcx(std::span<const std::uint8_t> bytes) { return !bytes.empty() && bytes[0] == Manufacturer; }
+
+bool pcxHeaderIsSound(std::span<const std::uint8_t> bytes) {
+    if (!looksLikePcx(bytes) || bytes.size() < PcxHeaderBytes) return false;
+    return knownVersion(bytes[1]) && bytes[2] == RunLengthEncoding && supportedFormat(bytes[3], bytes[65]) &&
+           word(bytes, 8) >= word(bytes, 4) && word(bytes, 10) >= word(bytes, 6);
+}
 
 PcxParseResult parsePcx(std::span<const std::uint8_t> bytes) {
     if (!looksLikePcx(bytes)) return failure("not a PCX file");
@@ -77,12 +85,23 @@ PcxParseResult parsePcx(std::span<const std::uint8_t> bytes) {
         for (std::size_t i = 0; i < 256; ++i) table[i] = {c[3 * i], c[3 * i + 1], c[3 * i + 2]};
         p.extendedPalette = std::move(table);
         end -= PcxPaletteBytes;
+    } else if (!p.trueColour() && p.indexBits() == 8) {
+        const std::size_t keep = std::min<std::size_t>(end - PcxHeaderBytes, PcxPaletteBytes - 1);
+        p.tailWithoutPalette.assign(bytes.end() - static_cast<std::ptrdiff_t>(keep), bytes.end());
     }
     p.dataLength = end - PcxHeaderBytes;
 
     PcxParseResult r;
     r.file = std::move(p);
     return r;
+}
+
+std::optional<std::uint64_t> cutPaletteBytes(const PcxFile& pcx, std::uint64_t codedBytesUsed) {
+    if (pcx.extendedPalette || codedBytesUsed >= pcx.dataLength) return std::nullopt;
+    const std::uint64_t rest = pcx.dataLength - codedBytesUsed;
+    const std::vector<std::uint8_t>& tail = pcx.tailWithoutPalette;
+    if (rest > tail.size() || tail[tail.size() - rest] != PaletteMark) return std::nullopt;
+    return rest - 1;
 }
 
 ColourTable pcxColours(const PcxFile& pcx) {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace ostrel {
 
@@ -29,6 +30,9 @@ struct PcxFile {
     std::uint16_t paletteInfo = 0;
     std::array<Rgb, 16> headerPalette{};
     std::optional<ColourTable> extendedPalette;  // the 256 colours after 0x0C
+    // Of an 8-bit file without a whole palette: its last bytes, up to 768.
+    // Where the image data ends in them on a 0x0C byte, the palette was cut.
+    std::vector<std::uint8_t> tailWithoutPalette;
     std::uint32_t width = 0, height = 0;
     std::uint64_t dataLength = 0;  // coded bytes after the header, up to the 256-colour palette
 
@@ -48,9 +52,18 @@ struct PcxParseResult {
 // Whether the bytes begin the way a PCX file begins (its first byte).
 bool looksLikePcx(std::span<const std::uint8_t> bytes);
 
+// Whether the whole 128-byte header is one this reader takes: a known
+// version, run-length coding, a pixel format it reads and a window whose
+// corners are in order. A one-byte mark is weak; this is not.
+bool pcxHeaderIsSound(std::span<const std::uint8_t> bytes);
+
 // Reads the header and the palettes from the whole file's bytes. Never reads
 // outside them.
 PcxParseResult parsePcx(std::span<const std::uint8_t> bytes);
+
+// Whether the 256-colour palette was cut after its 0x0C mark, given the
+// coded bytes the image data took: the colour bytes that are there, of 768.
+std::optional<std::uint64_t> cutPaletteBytes(const PcxFile& pcx, std::uint64_t codedBytesUsed);
 
 // The colours of the palette indices: black and white for one bit in one
 // plane, the header palette up to 16 colours, the 256-colour palette for 8

@@ -49,4 +49,35 @@ struct RasterReadResult {
 constexpr std::uint32_t MaxRasterSide = 8192;
 constexpr std::uint64_t MaxRasterPixels = std::uint64_t{8192} * 8192;
 
+// Why a picture of this size cannot be read ("nothing to show: ...",
+// "picture too large to hold: ..."); empty when it can.
+std::string rasterSizeProblem(std::uint64_t width, std::uint64_t height);
+
+// A picture of this size (checked by rasterSizeProblem first), every pixel
+// transparent black until the reader sets it.
+RasterImage blankRaster(std::uint32_t width, std::uint32_t height);
+
+// Sets hasAlpha from the pixels.
+void noteAlpha(RasterImage& image);
+
+// For colour-mapped pictures: makes the table `entries` long (missing
+// entries opaque black) so that every index a reader may store has one.
+void padColourTable(RasterImage& image, std::size_t entries);
+
+// Pixel `pixel` (row-major from the top) takes `index` and its colour,
+// which must be in the table.
+inline void putIndex(RasterImage& image, std::size_t pixel, std::uint8_t index) {
+    const RgbaColour& c = image.colourTable[index];
+    image.indices[pixel] = index;
+    std::uint8_t* to = &image.rgba[4 * pixel];
+    to[0] = c.red;
+    to[1] = c.green;
+    to[2] = c.blue;
+    to[3] = c.alpha;
+}
+
+// Cuts the table back to `fileEntries` or to one past the highest index
+// stored, whichever is more.
+void trimColourTable(RasterImage& image, std::size_t fileEntries);
+
 }  // namespace ostrel

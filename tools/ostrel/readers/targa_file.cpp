@@ -57,8 +57,24 @@ std::size_t expandRuns(std::span<const std::uint8_t> data, std::uint32_t pixelBy
 bool looksLikeTarga(std::span<const std::uint8_t> bytes) {
     if (bytes.size() < HeaderBytes) return false;
     const std::uint8_t mapType = bytes[1], type = bytes[2];
-    return mapType <= 1 && (type == TrueColour || type == TrueColourRunLength) && word(bytes, 12) > 0 &&
-           word(bytes, 14) > 0;
+    const bool knownType = type == 1 || type == 2 || type == 3 || type == 9 || type == 10 || type == 11;
+    return mapType <= 1 && knownType;
+}
+
+bool targaHeaderIsStrict(std::span<const std::uint8_t> bytes) {
+    if (!looksLikeTarga(bytes)) return false;
+    const std::uint8_t idLength = bytes[0], mapType = bytes[1], type = bytes[2];
+    const std::uint16_t mapLength = word(bytes, 5);
+    const std::uint8_t mapEntryBits = bytes[7], depth = bytes[16], descriptor = bytes[17];
+    const bool mapped = type == 1 || type == 9, grey = type == 3 || type == 11;
+    if (mapped && (mapType != 1 || mapLength == 0 || depth != 8)) return false;
+    if (mapType == 1 && mapEntryBits != 15 && mapEntryBits != 16 && mapEntryBits != 24 && mapEntryBits != 32)
+        return false;
+    if (grey && depth != 8 && depth != 16) return false;
+    if (!mapped && !grey && depth != 15 && depth != 16 && depth != 24 && depth != 32) return false;
+    if (word(bytes, 12) == 0 || word(bytes, 14) == 0 || (descriptor & 0xC0) != 0) return false;
+    const std::size_t mapBytes = mapType ? std::size_t{mapLength} * ((mapEntryBits + 7u) / 8u) : 0;
+    return HeaderBytes + idLength + mapBytes <= bytes.size();
 }
 
 TargaParseResult parseTarga(std::span<const std::uint8_t> bytes) {

@@ -40,9 +40,16 @@ struct TargaParseResult {
 constexpr std::uint32_t MaxTargaSide = 32767;
 constexpr std::uint64_t MaxTargaPixels = std::uint64_t{1} << 24;
 
-// Whether the bytes begin with a header that reads as a Targa file of a kind
-// this reader takes, or could be read as one (any true-colour header).
+// Whether the bytes begin with an 18-byte header of a Targa image type (1,
+// 2, 3, 9, 10 or 11, colour map type 0 or 1), sound or not: the Targa reader
+// is then the one to say what is wrong with it.
 bool looksLikeTarga(std::span<const std::uint8_t> bytes);
+
+// Whether the header holds together as a Targa file's must, for a format
+// without a magic: a known image type with the colour map it needs, a pixel
+// depth that type has, a size, no interleave bits, and the image ID and
+// colour map within the file.
+bool targaHeaderIsStrict(std::span<const std::uint8_t> bytes);
 
 // Reads the whole file's bytes. Never reads outside them.
 TargaParseResult parseTarga(std::span<const std::uint8_t> bytes);

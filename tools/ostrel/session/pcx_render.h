@@ -8,6 +8,7 @@
 #include "session/render.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -20,7 +21,8 @@ std::string checkPcxRenderable(const PcxFile& pcx, const RenderOptions& options)
 // as read from the same bytes. Damaged or truncated data is shown as far as
 // it goes and named in the picture's damage.
 RenderOutcome renderPcx(int fd, const PcxFile& pcx, const RenderOptions& options,
-                        const DisplayReady& displayReady = {});
+                        const DisplayReady& displayReady = {},
+                        const std::optional<ZoomRequest>& zoom = std::nullopt);
 
 // The damage of a decode that stopped early or ran into the palette; empty
 // when the data gave the whole image.

@@ -41,7 +41,7 @@ private:
 
 std::string outOfMemory(const char* what, std::uint32_t width, std::uint32_t height) {
     return std::string("out of memory for ") + what + " of " + std::to_string(width) + " x " +
-           std::to_string(height) + " (a memory block holds at most 16 MiB)";
+           std::to_string(height) + " (a memory block holds at most 512 MiB)";
 }
 
 // Every destination row from its source row, in storage order (bottom-up):
@@ -70,6 +70,52 @@ std::array<Rgb, 256> colourTable(const std::vector<std::uint8_t>& packedDib) {
     return colours;
 }
 
+// The 24-bit rows of `dest24` as RGB, top row first.
+std::vector<std::uint8_t> rgbOf(const GlobalBlock& dest24, std::uint32_t width, std::uint32_t height) {
+    std::vector<std::uint8_t> rgb(std::size_t{3} * width * height);
+    for (std::uint32_t y = 0; y < height; ++y) {
+        const std::uint8_t* from =
+            dest24.host() + TrueColourHeadBytes + std::size_t{trueColourStride(width)} * (height - 1 - y);
+        std::uint8_t* to = rgb.data() + std::size_t{3} * width * y;
+        for (std::uint32_t x = 0; x < width; ++x) {
+            to[3 * x] = from[3 * x + 2];
+            to[3 * x + 1] = from[3 * x + 1];
+            to[3 * x + 2] = from[3 * x];
+        }
+    }
+    return rgb;
+}
+
+// A picture held at full colour: its 24-bit bitmap resized, which is also
+// the bitmap the viewer then holds.
+std::string resizeTrueColour(const Picture& picture, std::uint32_t width, std::uint32_t height,
+                             ResizedPicture& out) {
+    const std::uint32_t w = picture.width, h = picture.height;
+    const std::size_t sourceBytes = TrueColourHeadBytes + std::size_t{trueColourStride(w)} * h;
+    if (picture.trueColourDib.size() < sourceBytes) return "no true-colour bitmap to resize";
+    GlobalBlock source24(static_cast<std::uint32_t>(sourceBytes));
+    GlobalBlock dest24(TrueColourHeadBytes + trueColourStride(width) * height);
+    if (!source24.host()) return outOfMemory("a true-colour copy", w, h);
+    if (!dest24.host()) return outOfMemory("a true-colour copy", width, height);
+    std::memcpy(source24.host(), picture.trueColourDib.data(), sourceBytes);
+    GETCOLORDEPTH(24);
+    resizeRows(source24, dest24, w, h, width, height);
+    out.width = width;
+    out.height = height;
+    out.trueColourRgb = rgbOf(dest24, width, height);
+    // The held bitmap: the source's header with the new size, and the rows.
+    out.memoryImage.assign(dest24.host(), dest24.host() + dest24.size());
+    std::memcpy(out.memoryImage.data(), picture.trueColourDib.data(), TrueColourHeadBytes);
+    auto put32 = [&out](std::size_t at, std::uint32_t v) {
+        for (int k = 0; k < 4; ++k) out.memoryImage[at + k] = static_cast<std::uint8_t>(v >> (8 * k));
+    };
+    put32(4, width);
+    put32(8, height);
+    put32(20, trueColourStride(width) * height);
+    out.memoryHeadBytes = TrueColourHeadBytes;
+    return {};
+}
+
 }  // namespace
 
 std::string resizePicture(const Picture& picture, std::uint32_t width, std::uint32_t height, ResizedPicture& out) {
@@ -77,6 +123,7 @@ std::string resizePicture(const Picture& picture, std::uint32_t width, std::uint
     if (w > MaxResizeSourceWidth)
         return "the picture is " + std::to_string(w) + " pixels wide; at most " +
                std::to_string(MaxResizeSourceWidth) + " can be resized";
+    if (picture.memoryHeadBytes != PackedDibHeadBytes) return resizeTrueColour(picture, width, height, out);
     if (picture.memoryImage.size() < PackedDibHeadBytes + std::size_t{dibStride(w)} * h)
         return "no memory image to resize";
     const std::array<Rgb, 256> colours = colourTable(picture.memoryImage);
@@ -98,7 +145,13 @@ std::string resizePicture(const Picture& picture, std::uint32_t width, std::uint
     GlobalBlock dest24(TrueColourHeadBytes + trueColourStride(width) * height);
     if (!source24.host()) return outOfMemory("a true-colour copy", w, h);
     if (!dest24.host()) return outOfMemory("a true-colour copy", width, height);
-    for (std::uint32_t r = 0; r < h; ++r) {
+    // A picture decoded at full colour (a 24-bit PCX file) is copied as it
+    // was decoded, not through the memory image's colours.
+    const bool fullColour = picture.trueColourDib.size() >= TrueColourHeadBytes + std::size_t{trueColourStride(w)} * h;
+    if (fullColour)
+        std::memcpy(source24.host(), picture.trueColourDib.data(),
+                    TrueColourHeadBytes + std::size_t{trueColourStride(w)} * h);
+    for (std::uint32_t r = 0; r < h && !fullColour; ++r) {
         const std::uint8_t* from = picture.memoryImage.data() + PackedDibHeadBytes + std::size_t{dibStride(w)} * r;
         std::uint8_t* to = source24.host() + TrueColourHeadBytes + std::size_t{trueColourStride(w)} * r;
         for (std::uint32_t x = 0; x < w; ++x) {

@@ -1,6 +1,7 @@
 // The viewer's resize of a decoded picture with ZTXRESIZE, one destination
 // row a call (its source row from READYPT), at 8 bits on the memory image
-// and at 24 bits on a true-colour copy of it, both in global memory.
+// and at 24 bits on a true-colour copy of it, both in global memory; a
+// picture held at full colour is resized at 24 bits from its own bitmap.
 #pragma once
 
 #include "session/render.h"
@@ -19,7 +20,10 @@ constexpr std::uint32_t MaxResizeSourceWidth = 21845;
 
 struct ResizedPicture {
     std::uint32_t width = 0, height = 0;
-    std::vector<std::uint8_t> memoryImage;  // packed 256-colour bitmap
+    // The resized bitmap the viewer holds: a packed 256-colour bitmap, or
+    // for a picture held at full colour its 24-bit bitmap (40-byte head).
+    std::vector<std::uint8_t> memoryImage;
+    std::uint32_t memoryHeadBytes = 1064;
     std::vector<std::uint8_t> trueColourRgb;  // the 24-bit copy as RGB, top row first
 };
 

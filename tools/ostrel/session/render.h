@@ -3,6 +3,7 @@
 // order, and one XDECOMPRESS per frame straight from the open file.
 #pragma once
 
+#include "base/pixel_packing.h"
 #include "readers/gif_file.h"
 
 #include <cstdint>
@@ -34,6 +35,7 @@ struct ZoomRequest {
 struct RenderOptions {
     int depth = 24;            // 24, 16, 8, 3, 4 or 5
     std::size_t lastFrame = 0; // frames 0 to lastFrame are decoded in order
+    Packing packing = Packing::Rgb555;  // of 16-bit Targa words
 };
 
 // Called with the stand-in display once it shows the background, before the
@@ -43,7 +45,17 @@ using DisplayReady = std::function<void(std::uint16_t display)>;
 struct Picture {
     std::uint32_t width = 0, height = 0;       // the logical screen
     std::vector<std::uint8_t> windowRgb;       // the window's pixels, top row first
-    std::vector<std::uint8_t> memoryImage;     // packed 256-colour bitmap
+    // What the viewer holds the picture in: the packed 256-colour bitmap
+    // (a 1064-byte head), or for a picture held at full colour its own
+    // 24-bit or 16-bit bitmap (a 40-byte head).
+    std::vector<std::uint8_t> memoryImage;
+    std::uint32_t memoryHeadBytes = 1064;
+    // A picture held at full colour: its 24-bit bitmap (40-byte head, rows
+    // bottom-up), which a resize starts from; empty otherwise.
+    std::vector<std::uint8_t> trueColourDib;
+    // How the report names what was shown: "frame 0", "frames 0 to 3",
+    // "Targa 24-bit run-length,".
+    std::string shownAs;
     std::vector<std::string> damage;           // frames whose data did not decode whole
     std::vector<std::uint8_t> zoomRgb;         // with a zoom: the zoomed window's pixels
     bool stoppedByEscape = false;              // no frame after the one stopped was decoded

@@ -38,6 +38,24 @@ public:
     bool open(int bits, const Extent& canvas, std::string& error) { return open(bits, canvas, canvas, error); }
     // The display holds at least `display`, the window `canvas` from its corner.
     bool open(int bits, const Extent& canvas, const Extent& display, std::string& error) {
+        if (!openDisplay(bits, canvas, display, error)) return false;
+        stride_ = dibStride(canvas.width);
+        memoryBytes_ = PackedDibHeadBytes + stride_ * canvas.height;
+        memory_ = GlobalAlloc(GHND, memoryBytes_);
+        if (memory_) dib_ = GlobalLock(memory_);
+        memoryLocked_ = dib_ != 0;
+        host_ = dib_ ? Win16ResolveHuge(dib_, memoryBytes_) : nullptr;
+        if (!host_) {
+            error = "out of memory for a memory image of " + std::to_string(canvas.width) + " x " +
+                    std::to_string(canvas.height);
+            return false;
+        }
+        return true;
+    }
+
+    // The display and the window alone, for pictures held in bitmaps of
+    // their own rather than in the 256-colour memory image.
+    bool openDisplay(int bits, const Extent& canvas, const Extent& display, std::string& error) {
         display_ = Win16CreateDisplay(static_cast<std::int16_t>(bits),
                                       static_cast<std::int16_t>(std::max(canvas.width, display.width)),
                                       static_cast<std::int16_t>(std::max(canvas.height, display.height)));
@@ -48,17 +66,6 @@ public:
             error = "cannot create a " + std::to_string(bits) + "-bit display of " +
                     std::to_string(std::max(canvas.width, display.width)) + " x " +
                     std::to_string(std::max(canvas.height, display.height));
-            return false;
-        }
-        stride_ = dibStride(canvas.width);
-        memoryBytes_ = PackedDibHeadBytes + stride_ * canvas.height;
-        memory_ = GlobalAlloc(GHND, memoryBytes_);
-        if (memory_) dib_ = GlobalLock(memory_);
-        memoryLocked_ = dib_ != 0;
-        host_ = dib_ ? Win16ResolveHuge(dib_, memoryBytes_) : nullptr;
-        if (!host_) {
-            error = "out of memory for a memory image of " + std::to_string(canvas.width) + " x " +
-                    std::to_string(canvas.height);
             return false;
         }
         return true;

@@ -2,28 +2,9 @@
 
 #include <rastel/rastel.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cstring>
 
 namespace ostrel {
-
-std::optional<Packing> packingNamed(std::string_view name) {
-    if (name == "565") return Packing::Rgb565;
-    if (name == "655") return Packing::Rgb655;
-    if (name == "664") return Packing::Rgb664;
-    return std::nullopt;
-}
-
-std::string packingName(Packing packing) {
-    switch (packing) {
-    case Packing::Rgb555: return "5-5-5";
-    case Packing::Rgb565: return "5-6-5";
-    case Packing::Rgb655: return "6-5-5";
-    case Packing::Rgb664: return "6-6-4";
-    }
-    return {};
-}
 
 std::string loadTarga(const TargaImage& image, Packing packing, TrueColourBitmap& words,
                       TrueColourBitmap& bitmap24) {
@@ -68,13 +49,6 @@ std::string loadRgb(std::span<const std::uint8_t> rgb, std::uint32_t width, std:
         }
     }
     return {};
-}
-
-bool isTargaInput(const std::string& path, std::span<const std::uint8_t> bytes) {
-    if (bytes.size() >= 3 && std::memcmp(bytes.data(), "GIF", 3) == 0) return false;
-    std::string tail = path.size() >= 4 ? path.substr(path.size() - 4) : std::string();
-    std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return std::tolower(c); });
-    return tail == ".tga" || looksLikeTarga(bytes);
 }
 
 }  // namespace ostrel

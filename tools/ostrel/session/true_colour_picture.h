@@ -28,8 +28,4 @@ std::string loadTarga(const TargaImage& image, Packing packing, TrueColourBitmap
 std::string loadRgb(std::span<const std::uint8_t> rgb, std::uint32_t width, std::uint32_t height,
                     TrueColourBitmap& bitmap24);
 
-// Whether a file is to be read as a Targa file: its bytes do not begin like
-// a GIF file, and its name ends in ".tga" or its header reads as a Targa one.
-bool isTargaInput(const std::string& path, std::span<const std::uint8_t> bytes);
-
 }  // namespace ostrel

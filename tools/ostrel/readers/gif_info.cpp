@@ -1,4 +1,4 @@
-#include "commands/gif_info.h"
+#include "readers/gif_info.h"
 
 #include <sstream>
 

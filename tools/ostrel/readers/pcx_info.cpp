@@ -1,4 +1,4 @@
-#include "commands/pcx_info.h"
+#include "readers/pcx_info.h"
 
 #include <sstream>
 

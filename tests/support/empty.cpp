@@ -1,2 +1,0 @@
-// Keeps the support library non-empty while it has no helpers of its own.
-namespace test_support_anchor {}

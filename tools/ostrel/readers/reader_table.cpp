@@ -1,0 +1,135 @@
+#include "readers/reader_table.h"
+
+#include "readers/bmp_reader.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstring>
+
+namespace ostrel {
+namespace {
+
+bool startsWith(std::span<const std::uint8_t> bytes, std::string_view magic) {
+    return bytes.size() >= magic.size() && std::memcmp(bytes.data(), magic.data(), magic.size()) == 0;
+}
+
+// "GIF87a" or "GIF89a" is sure; what could still become "GIF" (an empty or
+// cut file) is likely, for the GIF reader to say what is wrong.
+Match sniffGif(std::span<const std::uint8_t> bytes) {
+    if (startsWith(bytes, "GIF87a") || startsWith(bytes, "GIF89a")) return Match::Sure;
+    static constexpr std::string_view Signature = "GIF";
+    const std::size_t have = std::min(bytes.size(), Signature.size());
+    return std::equal(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(have), Signature.begin())
+               ? Match::Likely
+               : Match::No;
+}
+
+Match sniffPcx(std::span<const std::uint8_t> bytes) {
+    if (!looksLikePcx(bytes)) return Match::No;
+    return pcxHeaderIsSound(bytes) ? Match::Sure : Match::Likely;
+}
+
+Match sniffTarga(std::span<const std::uint8_t> bytes) {
+    if (targaHeaderIsStrict(bytes)) return Match::Sure;
+    return looksLikeTarga(bytes) ? Match::Likely : Match::No;
+}
+
+Match sniffBmp(std::span<const std::uint8_t> bytes) { return looksLikeBmp(bytes) ? Match::Sure : Match::No; }
+
+// Entries of the formats whose readers are plugged in below; each is sure
+// by its magic alone.
+Match sniffPng(std::span<const std::uint8_t> bytes) {
+    return startsWith(bytes, "\x89PNG\r\n\x1A\n") ? Match::Sure : Match::No;
+}
+Match sniffJpeg(std::span<const std::uint8_t> bytes) {
+    return startsWith(bytes, "\xFF\xD8\xFF") ? Match::Sure : Match::No;
+}
+
+ContentReadResult fromGif(std::span<const std::uint8_t> bytes) {
+    GifParseResult parsed = parseGif(bytes);
+    if (!parsed.file) return {std::nullopt, parsed.error};
+    return {PictureContent(std::move(*parsed.file)), {}};
+}
+
+ContentReadResult fromPcx(std::span<const std::uint8_t> bytes) {
+    PcxParseResult parsed = parsePcx(bytes);
+    if (!parsed.file) return {std::nullopt, parsed.error};
+    return {PictureContent(std::move(*parsed.file)), {}};
+}
+
+ContentReadResult fromTarga(std::span<const std::uint8_t> bytes) {
+    TargaParseResult parsed = parseTarga(bytes);
+    if (!parsed.image) return {std::nullopt, parsed.error};
+    return {PictureContent(std::move(*parsed.image)), {}};
+}
+
+ContentReadResult fromRaster(RasterReadResult read) {
+    if (!read.image) return {std::nullopt, read.error};
+    return {PictureContent(std::move(*read.image)), {}};
+}
+
+ContentReadResult fromBmp(std::span<const std::uint8_t> bytes) { return fromRaster(readBmp(bytes)); }
+
+// The readers of PNG and JPEG files are plugged in here: until then the
+// files are known, and said to be not read yet.
+ContentReadResult notReadYet(const char* format) {
+    return {std::nullopt, std::string(format) + " files are not read by this build of ostrel"};
+}
+ContentReadResult fromPng(std::span<const std::uint8_t>) { return notReadYet("PNG"); }
+ContentReadResult fromJpeg(std::span<const std::uint8_t>) { return notReadYet("JPEG"); }
+
+constexpr std::array<ReaderEntry, 6> Table = {{
+    {"GIF", sniffGif, nullptr, fromGif},
+    {"PNG", sniffPng, nullptr, fromPng},
+    {"JPEG", sniffJpeg, nullptr, fromJpeg},
+    {"BMP", sniffBmp, nullptr, fromBmp},
+    {"PCX", sniffPcx, nullptr, fromPcx},
+    {"Targa", sniffTarga, "tga", fromTarga},
+}};
+
+bool nameEndsIn(std::string_view name, const char* extension) {
+    const std::size_t n = std::strlen(extension);
+    if (name.size() < n + 1 || name[name.size() - n - 1] != '.') return false;
+    for (std::size_t k = 0; k < n; ++k)
+        if (std::tolower(static_cast<unsigned char>(name[name.size() - n + k])) != extension[k]) return false;
+    return true;
+}
+
+std::string unknownFormat() {
+    std::string text = "not a ";
+    for (std::size_t k = 0; k < Table.size(); ++k) {
+        if (k > 0) text += k + 1 == Table.size() ? " or " : ", ";
+        text += Table[k].name;
+    }
+    return text + " file";
+}
+
+}  // namespace
+
+std::span<const ReaderEntry> readerTable() { return Table; }
+
+const ReaderEntry* readerFor(std::span<const std::uint8_t> bytes, std::string_view name) {
+    for (const ReaderEntry& e : Table)
+        if (e.sniff(bytes) == Match::Sure) return &e;
+    for (const ReaderEntry& e : Table)
+        if (e.sniff(bytes) == Match::Likely) return &e;
+    for (const ReaderEntry& e : Table)
+        if (e.extension && nameEndsIn(name, e.extension)) return &e;
+    return nullptr;
+}
+
+PictureReadResult readPictureFile(std::span<const std::uint8_t> bytes, std::string_view name) {
+    PictureReadResult result;
+    result.reader = readerFor(bytes, name);
+    if (!result.reader) {
+        result.error = unknownFormat();
+        return result;
+    }
+    ContentReadResult read = result.reader->read(bytes);
+    result.content = std::move(read.content);
+    result.error = std::move(read.error);
+    return result;
+}
+
+}  // namespace ostrel

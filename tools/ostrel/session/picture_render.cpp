@@ -1,0 +1,167 @@
+#include "session/picture_render.h"
+
+#include "readers/gif_info.h"
+#include "readers/pcx_info.h"
+#include "readers/pcx_scan_lines.h"
+#include "session/pcx_render.h"
+#include "session/row_render.h"
+#include "session/true_colour_picture.h"
+#include "session/true_colour_render.h"
+
+#include <sstream>
+
+namespace ostrel {
+namespace {
+
+template <class... F>
+struct Overloaded : F... {
+    using F::operator()...;
+};
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
+
+std::string framesShown(std::size_t lastFrame) {
+    return lastFrame == 0 ? "frame 0" : "frames 0 to " + std::to_string(lastFrame);
+}
+
+std::string targaKind(const TargaImage& image, Packing packing) {
+    std::string text = "Targa " + std::to_string(image.bitsPerPixel) + "-bit";
+    if (image.bitsPerPixel == 16) text += ' ' + packingName(packing);
+    return text + (image.runLength ? " run-length" : "");
+}
+
+// A raster image's pixels as a 24-bit bitmap; alpha is dropped, as it is
+// for 32-bit Targa pixels.
+std::string loadRaster(const RasterImage& image, TrueColourBitmap& bitmap) {
+    std::vector<std::uint8_t> rgb(std::size_t{3} * image.width * image.height);
+    if (image.rgba.size() < std::size_t{4} * image.width * image.height) return "the picture's pixels are missing";
+    for (std::size_t k = 0; k < std::size_t{image.width} * image.height; ++k)
+        for (std::size_t c = 0; c < 3; ++c) rgb[3 * k + c] = image.rgba[4 * k + c];
+    return loadRgb(rgb, image.width, image.height, bitmap);
+}
+
+bool colourMapped(const RasterImage& image) {
+    return !image.colourTable.empty() && image.colourTable.size() <= 256 &&
+           image.indices.size() >= std::size_t{image.width} * image.height;
+}
+
+RenderOutcome failed(std::string error) {
+    RenderOutcome outcome;
+    outcome.error = std::move(error);
+    return outcome;
+}
+
+}  // namespace
+
+RenderOutcome renderPicture(const ParsedPicture& picture, const RenderOptions& options,
+                            const DisplayReady& displayReady, const std::optional<ZoomRequest>& zoom) {
+    RenderOutcome outcome = std::visit(
+        Overloaded{
+            [&](const GifFile& gif) {
+                RenderOutcome o = renderGif(picture.fd, gif, options, displayReady, zoom);
+                if (o.picture) o.picture->shownAs = framesShown(options.lastFrame);
+                return o;
+            },
+            [&](const PcxFile& pcx) {
+                RenderOutcome o = renderPcx(picture.fd, pcx, options, displayReady, zoom);
+                if (o.picture) o.picture->shownAs = framesShown(0);
+                return o;
+            },
+            [&](const TargaImage& image) {
+                TrueColourBitmap words, bitmap;
+                if (std::string problem = loadTarga(image, options.packing, words, bitmap); !problem.empty())
+                    return failed(problem);
+                RenderOutcome o = renderTrueColour(bitmap, image.bitsPerPixel == 16 ? &words : nullptr, options,
+                                                   displayReady, zoom);
+                if (o.picture) {
+                    o.picture->shownAs = targaKind(image, options.packing) + ',';
+                    if (!image.damage.empty()) o.picture->damage.push_back(image.damage);
+                }
+                return o;
+            },
+            [&](const RasterImage& image) {
+                std::vector<std::string> damage;
+                if (!image.damage.empty()) damage.push_back(image.damage);
+                RenderOutcome o;
+                if (colourMapped(image)) {
+                    DecodedRows rows{image.width, image.height, image.indices, {}};
+                    for (const RgbaColour& c : image.colourTable) rows.colours.push_back({c.red, c.green, c.blue});
+                    if (options.lastFrame > 0)
+                        return failed("frame " + std::to_string(options.lastFrame) +
+                                      " requested, but the file has 1 frame");
+                    o = renderRows(rows, options, damage, displayReady, zoom);
+                } else {
+                    TrueColourBitmap bitmap;
+                    if (std::string problem = loadRaster(image, bitmap); !problem.empty()) return failed(problem);
+                    o = renderTrueColour(bitmap, nullptr, options, displayReady, zoom);
+                    if (o.picture) o.picture->damage = damage;
+                }
+                if (o.picture) o.picture->shownAs = image.description + ',';
+                return o;
+            }},
+        picture.content);
+    return outcome;
+}
+
+std::string loadTrueColourPicture(const ParsedPicture& picture, Packing packing, TrueColourBitmap& words,
+                                  TrueColourBitmap& bitmap, std::vector<std::string>& damage) {
+    if (const TargaImage* image = std::get_if<TargaImage>(&picture.content)) {
+        if (!image->damage.empty()) damage.push_back(image->damage);
+        return loadTarga(*image, packing, words, bitmap);
+    }
+    if (const RasterImage* image = std::get_if<RasterImage>(&picture.content)) {
+        if (!image->damage.empty()) damage.push_back(image->damage);
+        return loadRaster(*image, bitmap);
+    }
+    // The library's decoders: the picture as the 24-bit window shows it.
+    RenderOptions options;
+    options.depth = 24;
+    RenderOutcome outcome = renderPicture(picture, options);
+    if (!outcome.picture) return outcome.error;
+    damage = outcome.picture->damage;
+    return loadRgb(outcome.picture->windowRgb, outcome.picture->width, outcome.picture->height, bitmap);
+}
+
+PictureReport describePicture(const ParsedPicture& picture) {
+    PictureReport report;
+    std::visit(Overloaded{[&](const GifFile& gif) {
+                              report.text = describeGif(gif);
+                              if (gif.frames.empty())
+                                  report.problem = "no image in the file";
+                              else
+                                  report.problem = gif.stoppedEarly;
+                          },
+                          [&](const PcxFile& pcx) {
+                              report.text = describePcx(pcx);
+                              PcxPixels decoded;
+                              report.problem = decodePcxPixels(picture.fd, pcx, decoded, false);
+                              if (report.problem.empty())
+                                  report.problem = pcxDataDamage(pcx, decoded.linesDecoded, decoded.codedBytesUsed);
+                          },
+                          [&](const TargaImage& image) {
+                              std::ostringstream out;
+                              out << "format: " << targaKind(image, Packing::Rgb555) << ", rows from the "
+                                  << (image.topDown ? "top" : "bottom") << ", pixels from the "
+                                  << (image.rightToLeft ? "right" : "left") << '\n'
+                                  << "image: " << image.width << " x " << image.height << '\n';
+                              report.text = out.str();
+                              report.problem = image.damage;
+                          },
+                          [&](const RasterImage& image) {
+                              std::ostringstream out;
+                              out << "format: " << image.description << '\n'
+                                  << "image: " << image.width << " x " << image.height << '\n'
+                                  << "colour table: ";
+                              if (image.colourTable.empty())
+                                  out << "none\n";
+                              else
+                                  out << image.colourTable.size() << " entries\n";
+                              out << "transparency: " << (image.hasAlpha ? "yes" : "none") << '\n';
+                              report.text = out.str();
+                              report.problem = image.damage;
+                          }},
+               picture.content);
+    return report;
+}
+
+}  // namespace ostrel

@@ -1,0 +1,31 @@
+// Pictures whose rows are decoded whole before they are shown (PCX data
+// expanded by the library, colour-mapped files from their readers): palette
+// pictures through the memory image at every display depth, 24-bit ones
+// straight onto true- and high-colour windows and reduced to the nearest
+// colours of a fixed palette elsewhere.
+#pragma once
+
+#include "readers/gif_file.h"
+#include "session/render.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace ostrel {
+
+struct DecodedRows {
+    std::uint32_t width = 0, height = 0;
+    // One byte a pixel (indices into `colours`), or three (red, green,
+    // blue) when `colours` is empty; rows from the top.
+    std::span<const std::uint8_t> pixels;
+    ColourTable colours;
+};
+
+// Shows the rows; `damage` goes with the picture.
+RenderOutcome renderRows(const DecodedRows& rows, const RenderOptions& options, std::vector<std::string> damage,
+                         const DisplayReady& displayReady = {},
+                         const std::optional<ZoomRequest>& zoom = std::nullopt);
+
+}  // namespace ostrel
