@@ -264,6 +264,17 @@ class DesktopViewer(unittest.TestCase):
             with self.subTest(depth=depth):
                 self.press(wid, "d", "depth %d," % depth)
                 self.assert_shows(wid, self.written("view", still, "--depth", str(depth)), "depth %d" % depth)
+        # f fades the 256-colour palette to black and back, through the library's fade records.
+        self.press(wid, "f")
+        deadline = time.monotonic() + WAIT
+        while ", fade " not in self.title(wid):
+            self.assertLess(time.monotonic(), deadline, "the fade never began")
+        while ", fade " in self.title(wid):
+            self.assertLess(time.monotonic(), deadline, "the fade never ended")
+            time.sleep(0.01)
+        self.assert_shows(wid, self.written("view", still, "--depth", "8"), "after the fade")
+        self.press(wid, "d", "depth 5,")
+        self.press(wid, "f", "256-colour mode")
         self.quit_with(viewer, wid, "Escape")
 
     def test_zoom_fit_and_scroll(self):

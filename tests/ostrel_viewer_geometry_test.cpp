@@ -1,4 +1,5 @@
 // The desktop viewer's placing of pictures (fit, zoom, scroll) and its keys.
+#include "desktop/palette_fade.h"
 #include "desktop/view_geometry.h"
 #include "desktop/viewer_keys.h"
 #include "session/render.h"
@@ -86,6 +87,28 @@ TEST(ViewerKeys, EveryKeyOfTheTable) {
     for (const Case& c : cases)
         EXPECT_EQ(ostrel::viewerAction(c.key, c.character), c.action)
             << "key " << int(c.key) << ", character " << (c.character ? c.character : ' ');
+}
+
+TEST(ViewerFade, EveryStepIsTheLibrarysScaleOfTheShownColours) {
+    // Three colours, one with a zero component, and a repeat.
+    const std::vector<std::uint8_t> rgb = {200, 100, 40, 10, 0, 255, 200, 100, 40, 64, 64, 64};
+    ostrel::PaletteFade fade(rgb);
+    // Each colour byte c becomes (c * factor) >> 5 in its low 8 bits, a 0 becoming 1.
+    EXPECT_EQ(fade.step(32), (std::vector<std::uint8_t>{200, 100, 40, 10, 1, 255, 200, 100, 40, 64, 64, 64}));
+    EXPECT_EQ(fade.step(16), (std::vector<std::uint8_t>{100, 50, 20, 5, 1, 127, 100, 50, 20, 32, 32, 32}));
+    EXPECT_EQ(fade.step(0), std::vector<std::uint8_t>(12, 1));
+}
+
+TEST(ViewerFade, ColoursBeyondTheFadedEntriesStayAsTheyAre) {
+    std::vector<std::uint8_t> rgb;
+    for (int i = 0; i < 240; ++i) rgb.insert(rgb.end(), {static_cast<std::uint8_t>(i + 1), 7, 9});
+    ostrel::PaletteFade fade(rgb);
+    const std::vector<std::uint8_t> black = fade.step(0);
+    ASSERT_EQ(black.size(), rgb.size());
+    for (int i = 0; i < 240; ++i) {
+        const std::uint8_t red = black[3 * static_cast<std::size_t>(i)];
+        EXPECT_EQ(red, i < 236 ? 1 : i + 1) << "colour " << i;
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "desktop/desktop_viewer.h"
 
 #include "base/shown_name.h"
+#include "desktop/palette_fade.h"
 #include "desktop/picture_source.h"
 #include "desktop/view_geometry.h"
 #include "desktop/viewer_keys.h"
@@ -23,6 +24,7 @@
 #include <cstdlib>
 #include <deque>
 #include <memory>
+#include <thread>
 
 namespace ostrel {
 namespace {
@@ -322,14 +324,26 @@ void Viewer::save() {
     out_ << "saved " << shownName(name) << std::endl;
 }
 
-// The palette of the 256-colour mode faded to black and back.
+// The palette of the 256-colour mode faded to black and back, in steps of
+// 4/32, holding black a moment.
 void Viewer::fade() {
-    if (depth_ != 8) {
-        note_ = "fade: at depth 8 only";
+    if (depth_ != 8 || view_.empty()) {
+        note_ = "fade: in the 256-colour mode (depth 8) only";
         show();
         return;
     }
-    note_ = "fade: not available";
+    const Placement at = place(viewSize_, window_.size(), scrollX_, scrollY_);
+    {
+        PaletteFade palette(view_);
+        for (int k = 1; k <= 16; ++k) {
+            const std::int32_t factor = k <= 8 ? 32 - 4 * k : 4 * (k - 8);
+            const std::vector<std::uint8_t> faded = palette.step(factor);
+            if (faded.empty()) break;
+            window_.draw(faded, viewSize_, at, background_);
+            window_.present(title() + ", fade " + std::to_string(factor) + "/32");
+            std::this_thread::sleep_for(std::chrono::milliseconds(factor == 0 ? 200 : 30));
+        }
+    }
     show();
 }
 
