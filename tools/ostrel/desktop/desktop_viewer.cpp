@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <memory>
@@ -127,6 +128,14 @@ private:
 
     ViewerWindow window_;
     std::deque<WIN16_SCREEN_EVENT> pending_;
+    // OSTREL_VIEWER_TIMES=FILE: how long each key took to its picture on the
+    // desktop, and how late each frame of an animation came, for the benchmark.
+    std::FILE* times_ = nullptr;
+
+public:
+    ~Viewer() {
+        if (times_) std::fclose(times_);
+    }
 };
 
 bool Viewer::openFile(std::size_t index) {
@@ -303,6 +312,9 @@ void Viewer::advancePlayback() {
     }
     setFrame(next);
     const Clock::time_point now = Clock::now();
+    if (times_)
+        std::fprintf(times_, "frame %zu late %.3f ms\n", next,
+                     std::chrono::duration<double, std::milli>(now - due_).count());
     due_ += frameDelay(source_->delay(next));
     if (due_ < now) due_ = now;  // too late already: no burst to catch up
     const std::size_t ahead = next + 1 < source_->frameCount() ? next + 1 : 0;
@@ -464,6 +476,7 @@ void Viewer::act(ViewerAction action) {
 }
 
 int Viewer::run() {
+    if (const char* path = std::getenv("OSTREL_VIEWER_TIMES"); path && *path) times_ = std::fopen(path, "a");
     if (!openSomeFile(0, 1)) {
         err_ << "ostrel: no picture to show\n";
         return 1;
@@ -508,7 +521,13 @@ int Viewer::run() {
         case WIN16_SCREEN_KEY: {
             const ViewerAction action = viewerAction(event.key, event.character);
             if (action == ViewerAction::Quit || action == ViewerAction::Escape) return 0;
+            const Clock::time_point began = Clock::now();
             act(action);
+            if (times_) {
+                std::fprintf(times_, "key %d %c %.3f ms\n", event.key, event.character ? event.character : '.',
+                             std::chrono::duration<double, std::milli>(Clock::now() - began).count());
+                std::fflush(times_);
+            }
             break;
         }
         default: break;
