@@ -8,7 +8,7 @@
 
 #include <win16/memory.h>
 
-#include "rastel/engine_state.h"
+#include "engine_state.h"
 
 #include <cstdio>
 #include <cstdlib>
