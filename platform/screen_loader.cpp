@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "messages/settings.h"
 #include "screen/module.h"
 #include "screen_pace.h"
 
@@ -96,7 +97,11 @@ bool showDisplay(uint16_t display, bool wait) {
 
 bool screenWanted() {
     const char* value = std::getenv("WIN16_SCREEN");
-    return value != nullptr && std::strcmp(value, "1") == 0;
+    if (value == nullptr || *value == '\0' || std::strcmp(value, "0") == 0) return false;
+    if (std::strcmp(value, "1") == 0) return true;
+    win16::sayRefusedSetting("WIN16_SCREEN=", value, "1 (show the displays on the desktop) or 0",
+                             "the displays are not shown");
+    return false;
 }
 
 }  // namespace
@@ -123,7 +128,7 @@ void displayCreated(uint16_t display) {
     if (!wanted) return;
     if (!Win16OpenScreen(program_invocation_short_name)) {
         static std::once_flag told;
-        std::call_once(told, [] { std::fprintf(stderr, "WIN16_SCREEN: %s\n", Win16ScreenProblem()); });
+        std::call_once(told, [] { std::fprintf(stderr, "win16: WIN16_SCREEN=1: %s\n", Win16ScreenProblem()); });
         return;
     }
     showDisplay(display, false);
@@ -191,6 +196,40 @@ int Win16WaitScreenKey(int32_t timeoutMs) {
     // Not under the loader's lock: the wait may be long, and other calls go on.
     const win16::screen::Module* module = connectedModule.load(std::memory_order_acquire);
     return module == nullptr ? -1 : module->waitKey(timeoutMs);
+}
+
+int Win16NextScreenEvent(int32_t timeoutMs, WIN16_SCREEN_EVENT* out) {
+    // Not under the loader's lock, as the key wait.
+    const win16::screen::Module* module = connectedModule.load(std::memory_order_acquire);
+    if (module == nullptr || out == nullptr) return -1;
+    return module->nextEvent(timeoutMs, out);
+}
+
+void Win16SetScreenTitle(const char* title) {
+    Loader& l = loader();
+    std::lock_guard<std::mutex> hold(l.lock);
+    if (l.connected && title != nullptr) l.module->setTitle(title);
+}
+
+void Win16ResizableScreen(int on) {
+    Loader& l = loader();
+    std::lock_guard<std::mutex> hold(l.lock);
+    if (l.connected) l.module->setResizable(on != 0);
+}
+
+void Win16ReleaseScreen(void) {
+    Loader& l = loader();
+    std::lock_guard<std::mutex> hold(l.lock);
+    if (!l.connected || l.shown == 0) return;
+    l.module->release(l.shown);
+    l.shown = 0;
+}
+
+int Win16ScreenDesktopSize(int32_t* width, int32_t* height) {
+    Loader& l = loader();
+    std::lock_guard<std::mutex> hold(l.lock);
+    if (!l.connected || width == nullptr || height == nullptr) return 0;
+    return l.module->desktopSize(width, height) ? 1 : 0;
 }
 
 void Win16CloseScreen(void) {

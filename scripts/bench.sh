@@ -10,7 +10,9 @@
 # true-colour Targa end to end, ostrel against Pillow, and the PNG encoder
 # at every level on the same pictures; the last resizes a
 # picture with the library beside a plain loop and Pillow; then the row
-# operations through the exports beside plain loops and Pillow.
+# operations through the exports beside plain loops and Pillow; and the
+# desktop viewer under a virtual X server (key to picture, animation frame
+# lateness, idle processor time).
 #   bash scripts/bench.sh
 #   bash scripts/bench.sh my.gif --benchmark_repetitions=5
 set -euo pipefail
@@ -88,3 +90,9 @@ echo
 echo "== row operations =="
 "$build/bin/adjust_bench" --times_out="$scratch/adjust.txt"
 "$python" "$root/bench/adjust_pillow.py" "$scratch/adjust.txt"
+
+# The desktop viewer on a virtual desktop: key to picture for a 2400 x 1600
+# picture, lateness of animation frames, processor time while idle.
+echo
+echo "== desktop viewer =="
+xvfb-run -a -s "-screen 0 1280x1024x24" "$python" "$root/bench/viewer_bench.py" "$build/bin/ostrel"
