@@ -5,7 +5,7 @@
 namespace win16::png {
 
 bool paletteOf(const std::uint8_t* pixels, std::size_t stride, std::uint32_t width, std::uint32_t height,
-               int bytesPerPixel, Palette& palette, std::vector<std::uint8_t>& indices) {
+               int bytesPerPixel, Palette& palette, std::unique_ptr<std::uint8_t[]>& indices) {
     const bool alpha = bytesPerPixel == 4;
     // An open-addressed table of colour + 1 (0 marks a free slot), four
     // times as large as the most colours kept. Runs of one colour, common
@@ -15,8 +15,11 @@ bool paletteOf(const std::uint8_t* pixels, std::size_t stride, std::uint32_t wid
     std::uint8_t values[Slots];
     std::uint32_t count = 0;
     std::array<std::array<std::uint8_t, 4>, 256> found;
-    indices.resize(std::size_t{width} * height);
-    std::uint8_t* to = indices.data();
+    // Left as they are until written: most true-colour pictures show their
+    // 257th colour within a row.
+    const std::size_t indexCount = std::size_t{width} * height;
+    indices.reset(new std::uint8_t[indexCount]);
+    std::uint8_t* to = indices.get();
     std::uint64_t lastKey = 0;
     std::uint8_t lastIndex = 0;
     for (std::uint32_t y = 0; y < height; ++y) {
@@ -29,7 +32,10 @@ bool paletteOf(const std::uint8_t* pixels, std::size_t stride, std::uint32_t wid
                 std::uint32_t slot = static_cast<std::uint32_t>((key * 0x9E3779B97F4A7C15ull) >> 54);
                 while (keys[slot] != key && keys[slot] != 0) slot = (slot + 1) & (Slots - 1);
                 if (keys[slot] == 0) {
-                    if (count == 256) return false;
+                    if (count == 256) {
+                        indices.reset();
+                        return false;
+                    }
                     keys[slot] = key;
                     values[slot] = static_cast<std::uint8_t>(count);
                     found[count] = {p[0], p[1], p[2], static_cast<std::uint8_t>(colour)};
@@ -53,7 +59,7 @@ bool paletteOf(const std::uint8_t* pixels, std::size_t stride, std::uint32_t wid
     bool moved = false;
     for (std::uint32_t i = 0; i < count; ++i) moved |= renumber[i] != i;
     if (moved)
-        for (std::uint8_t& v : indices) v = renumber[v];
+        for (std::size_t i = 0; i < indexCount; ++i) indices[i] = renumber[indices[i]];
     return true;
 }
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 namespace win16::png {
 
@@ -19,7 +19,7 @@ struct Palette {
 // 256 or fewer; false otherwise. Colours that are not opaque come first, so
 // that the tRNS chunk is short.
 bool paletteOf(const std::uint8_t* pixels, std::size_t stride, std::uint32_t width, std::uint32_t height,
-               int bytesPerPixel, Palette& palette, std::vector<std::uint8_t>& indices);
+               int bytesPerPixel, Palette& palette, std::unique_ptr<std::uint8_t[]>& indices);
 
 // The fewest bits a pixel (1, 2, 4 or 8) that number count colours.
 int bitsForColours(std::uint32_t count);

@@ -30,6 +30,15 @@ constexpr std::size_t IdatBytes = std::size_t{1} << 20;
 // taken for them.
 constexpr std::size_t MostRawBytes = std::size_t{1} << 32;
 
+// Bytes left as they are when made: every one of the raw rows is written
+// before it is read, and of the compressed stream only what libdeflate
+// writes is touched, so that no page of them is filled in vain.
+struct Bytes {
+    explicit Bytes(std::size_t n) : data(new std::uint8_t[n]), size(n) {}
+    std::unique_ptr<std::uint8_t[]> data;
+    std::size_t size;
+};
+
 enum ColourType : std::uint8_t { PaletteColours = 3, RgbColours = 2, RgbaColours = 6 };
 
 // What is written, and from which rows.
@@ -41,7 +50,7 @@ struct Layout {
     const std::uint8_t* rows = nullptr;  // indices or true-colour pixels
     std::size_t stride = 0;
     int sourceBytesPerPixel = 3;
-    std::vector<std::uint8_t> ownIndices;  // indices counted here
+    std::unique_ptr<std::uint8_t[]> ownIndices;  // indices counted here
     std::size_t rowBytes = 0;              // one raw row, without its filter byte
 };
 
@@ -107,11 +116,10 @@ Layout layoutOf(const Win16PngPicture& p, std::size_t stride) {
                                                    : std::array<std::uint8_t, 4>{0, 0, 0, 255};
     } else if (paletteOf(p.pixels, stride, p.width, p.height, l.sourceBytesPerPixel, l.palette, l.ownIndices)) {
         l.type = PaletteColours;
-        l.rows = l.ownIndices.data();
+        l.rows = l.ownIndices.get();
         l.stride = p.width;
         l.sourceBytesPerPixel = 1;
     } else {
-        l.ownIndices = {};
         const bool alpha = p.format == WIN16_PNG_RGBA && !opaque(p.pixels, stride, p.width, p.height);
         l.type = alpha ? RgbaColours : RgbColours;
         l.channels = alpha ? 4 : 3;
@@ -126,9 +134,9 @@ Layout layoutOf(const Win16PngPicture& p, std::size_t stride) {
 }
 
 // The zlib stream's input: each row's filter byte and its bytes.
-std::vector<std::uint8_t> rawRows(const Layout& l, std::uint32_t width, std::uint32_t height, std::uint32_t filters) {
-    std::vector<std::uint8_t> raw((l.rowBytes + 1) * height);
-    std::uint8_t* to = raw.data();
+Bytes rawRows(const Layout& l, std::uint32_t width, std::uint32_t height, std::uint32_t filters) {
+    Bytes raw((l.rowBytes + 1) * height);
+    std::uint8_t* to = raw.data.get();
     if (l.type == PaletteColours) {
         for (std::uint32_t y = 0; y < height; ++y, to += l.rowBytes + 1) {
             to[0] = 0;  // filters rarely help palette rows
@@ -155,14 +163,12 @@ struct CompressorFree {
     void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
 };
 
-std::vector<std::uint8_t> zlibStream(const std::vector<std::uint8_t>& raw, int level) {
+Bytes zlibStream(const Bytes& raw, int level) {
     std::unique_ptr<libdeflate_compressor, CompressorFree> compressor(libdeflate_alloc_compressor(level));
     if (!compressor) throw std::bad_alloc();
-    std::vector<std::uint8_t> out(libdeflate_zlib_compress_bound(compressor.get(), raw.size()));
-    const std::size_t size =
-        libdeflate_zlib_compress(compressor.get(), raw.data(), raw.size(), out.data(), out.size());
-    if (size == 0) throw std::bad_alloc();  // the bound holds; this is out of memory or worse
-    out.resize(size);
+    Bytes out(libdeflate_zlib_compress_bound(compressor.get(), raw.size));
+    out.size = libdeflate_zlib_compress(compressor.get(), raw.data.get(), raw.size, out.data.get(), out.size);
+    if (out.size == 0) throw std::bad_alloc();  // the bound holds; this is out of memory or worse
     return out;
 }
 
@@ -170,7 +176,7 @@ void putBig32(std::uint8_t* to, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) to[i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
 }
 
-bool send(const Layout& l, std::uint32_t width, std::uint32_t height, const std::vector<std::uint8_t>& data,
+bool send(const Layout& l, std::uint32_t width, std::uint32_t height, const Bytes& data,
           ChunkWriter& out) {
     std::uint8_t header[13];
     putBig32(header, width);
@@ -190,8 +196,8 @@ bool send(const Layout& l, std::uint32_t width, std::uint32_t height, const std:
         if (!out.chunk("PLTE", colours, 3 * l.palette.count)) return false;
         if (translucent > 0 && !out.chunk("tRNS", alphas, translucent)) return false;
     }
-    for (std::size_t at = 0; at < data.size(); at += IdatBytes)
-        if (!out.chunk("IDAT", data.data() + at, data.size() - at < IdatBytes ? data.size() - at : IdatBytes))
+    for (std::size_t at = 0; at < data.size; at += IdatBytes)
+        if (!out.chunk("IDAT", data.data.get() + at, data.size - at < IdatBytes ? data.size - at : IdatBytes))
             return false;
     return out.chunk("IEND", nullptr, 0);
 }
@@ -204,8 +210,7 @@ int encode(const Win16PngPicture& picture, Win16PngSink sink, void* context) {
                       : layout.type == PaletteColours ? DefaultPaletteLevel
                                                       : DefaultTrueColourLevel;
     const std::uint32_t filters = picture.filters != 0 ? picture.filters : DefaultFilters;
-    const std::vector<std::uint8_t> compressed =
-        zlibStream(rawRows(layout, picture.width, picture.height, filters), level);
+    const Bytes compressed = zlibStream(rawRows(layout, picture.width, picture.height, filters), level);
     ChunkWriter out(sink, context);
     return send(layout, picture.width, picture.height, compressed, out) ? 1 : 0;
 }
