@@ -8,11 +8,14 @@ namespace {
 constexpr const char* FormatsText =
     "Files are read by their first bytes, whatever their names: GIF and PCX files\n"
     "are decoded by the image services library straight from the open file; Targa\n"
-    "(uncompressed or run-length, 16, 24 or 32 bits a pixel) and BMP (1 to 32 bits,\n"
-    "RLE4 and RLE8, bottom-up or top-down) files by the viewer, a colour-mapped\n"
-    "picture shown through the palette as GIF files are, the others as 24-bit rows\n"
-    "(their alpha dropped). A Targa file, which has no magic, is known by a strict\n"
-    "header check, or by a name ending in .tga.\n";
+    "(true colour of 15 to 32 bits, colour-mapped and grey, plain and run-length),\n"
+    "BMP (1 to 32 bits, RLE4 and RLE8, bottom-up or top-down), PNG (every colour\n"
+    "type and depth, interlaced; 16-bit samples keep their high byte) and JPEG\n"
+    "(baseline and progressive, colour and grey; CMYK is refused) files by the\n"
+    "viewer: a colour-mapped or grey picture is shown through the palette as GIF\n"
+    "files are, the others as 24-bit rows (their alpha dropped). A Targa file,\n"
+    "which has no magic, is known by a strict header check, or by a name ending\n"
+    "in .tga.\n";
 
 // The limits of the library that a picture may meet.
 constexpr const char* LimitsText =
