@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/pixel_packing.h"
+#include "session/row_operations.h"
 
 #include <cstdint>
 #include <optional>
@@ -13,12 +14,6 @@
 #include <vector>
 
 namespace ostrel {
-
-struct RowOperation {
-    enum class Kind { Brightness, Contrast, Grey, Mosaic } kind = Kind::Grey;
-    std::uint16_t percent = 100;  // brightness and contrast
-    std::uint16_t mask = 7;       // channels: 1 blue, 2 green, 4 red
-};
 
 struct AdjustRequest {
     std::string file;

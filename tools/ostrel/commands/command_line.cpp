@@ -85,6 +85,21 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> parseSize(const std::stri
     return std::pair{static_cast<std::uint32_t>(*w), static_cast<std::uint32_t>(*h)};
 }
 
+// "R,G,B", each a whole number 0 to 255.
+std::optional<Rgb> parseColour(const std::string& text) {
+    std::uint8_t parts[3] = {};
+    std::size_t start = 0;
+    for (int k = 0; k < 3; ++k) {
+        const std::size_t comma = k < 2 ? text.find(',', start) : text.size();
+        if (comma == std::string::npos) return std::nullopt;
+        auto v = wholeNumber(std::string_view(text).substr(start, comma - start), 0, 255);
+        if (!v) return std::nullopt;
+        parts[k] = static_cast<std::uint8_t>(*v);
+        start = comma + 1;
+    }
+    return Rgb{parts[0], parts[1], parts[2]};
+}
+
 // The one FILE a command takes, or what is wrong.
 std::string oneFile(const ParsedArguments& parsed, const std::string& command, std::string& file) {
     if (parsed.operands.empty()) return command + " needs a FILE";
@@ -139,6 +154,12 @@ Command parseView(const std::vector<std::string>& args) {
          }},
         flagOption("--via-file", viaFile),
         flagOption("--show", v.show),
+        {"--background", "a colour R,G,B",
+         [&v](const std::string& value) -> std::string {
+             v.background = parseColour(value);
+             if (!v.background) return "bad background " + quoted(value) + " (R,G,B, each 0 to 255)";
+             return {};
+         }},
         {"--pace", "a value",
          [&v](const std::string& value) -> std::string {
              auto rate = wholeNumber(value, 1, 1000000);
@@ -147,8 +168,18 @@ Command parseView(const std::vector<std::string>& args) {
              return {};
          }},
     };
-    const ParsedArguments parsed = parseArguments(args, 1, options);
+    ParsedArguments parsed = parseArguments(args, 1, options);
+    v.zoom = zoom;
+    // The desktop viewer takes several files and folders; every other form one file.
+    if (opensDesktopViewer(v) && parsed.operands.size() > 1) {
+        v.moreFiles.assign(parsed.operands.begin() + 1, parsed.operands.end());
+        parsed.operands.resize(1);
+    }
     std::string problem = oneFile(parsed, "view", v.file);
+    if (problem == "more than one FILE")
+        problem = v.show ? "more than one FILE: --show of several takes only --depth and --background"
+                         : "more than one FILE (several are shown with --show)";
+    if (problem.empty() && v.background && !v.show) problem = "--background needs --show";
     if (problem.empty() && v.linesPerSecond != 0 && !v.show) problem = "--pace needs --show";
     if (problem.empty() && viaFile && !zoom) problem = "--via-file needs --zoom";
     if (problem.empty()) problem = distinctOutputs("--window", v.windowPng, "--memory", v.memoryBmp);

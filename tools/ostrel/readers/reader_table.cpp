@@ -108,10 +108,11 @@ std::span<const ReaderEntry> readerTable() { return Table; }
 const ReaderEntry* readerFor(std::span<const std::uint8_t> bytes, std::string_view name) {
     for (const ReaderEntry& e : Table)
         if (e.sniff(bytes) == Match::Sure) return &e;
-    for (const ReaderEntry& e : Table)
-        if (e.sniff(bytes) == Match::Likely) return &e;
+    // A name says more than a likeness of a byte or two.
     for (const ReaderEntry& e : Table)
         if (e.extension && nameEndsIn(name, e.extension)) return &e;
+    for (const ReaderEntry& e : Table)
+        if (e.sniff(bytes) == Match::Likely) return &e;
     return nullptr;
 }
 
