@@ -50,8 +50,10 @@ for target in "${targets[@]}"; do
   trap 'rm -rf "$corpus"' EXIT
   shared=../shared/corpus/gif
   [ "$name" = pcx ] && shared=../shared/corpus/pcx
+  # The readers of other formats have only their own seeds.
+  case "$name" in bmp | png | jpeg) shared="" ;; esac
   dirs=("$corpus" fuzz/seeds/"$name")
-  [ -d "$shared" ] && dirs+=("$shared")
+  [ -n "$shared" ] && [ -d "$shared" ] && dirs+=("$shared")
   if ! "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
               -print_final_stats=1 -artifact_prefix="$findings/$name-" "${dirs[@]}" \
               >"$findings/$name.log" 2>&1; then
