@@ -34,6 +34,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int DepthCycle[] = {24, 16, 8, 5, 4, 3};
 constexpr double ZoomStep = 1.5;
+// The largest window: the stand-in's displays hold at most 8192 x 8192.
+constexpr std::uint32_t MostWindowSide = 8192;
 // Frames of an animation kept once decoded, so that later loops cost no decode.
 constexpr std::uint64_t MostKeptFrameBytes = std::uint64_t{256} << 20;
 
@@ -281,7 +283,9 @@ void Viewer::scroll(std::int64_t dx, std::int64_t dy) {
 }
 
 void Viewer::resized(PixelSize size) {
-    if (size == window_.size() || size.width == 0 || size.height == 0) return;
+    size = {std::clamp<std::uint32_t>(size.width, 1, MostWindowSide),
+            std::clamp<std::uint32_t>(size.height, 1, MostWindowSide)};
+    if (size == window_.size()) return;
     std::string problem;
     if (!window_.make(size, problem)) {
         sayProblem(err_, "window", problem);
@@ -483,7 +487,8 @@ int Viewer::run() {
     }
     std::int32_t desktopWidth = 0, desktopHeight = 0;
     if (!Win16ScreenDesktopSize(&desktopWidth, &desktopHeight)) desktopWidth = desktopHeight = 4096;
-    const PixelSize desktop{static_cast<std::uint32_t>(desktopWidth), static_cast<std::uint32_t>(desktopHeight)};
+    const PixelSize desktop{std::clamp<std::uint32_t>(static_cast<std::uint32_t>(desktopWidth), 1, MostWindowSide),
+                            std::clamp<std::uint32_t>(static_cast<std::uint32_t>(desktopHeight), 1, MostWindowSide)};
     // The window opens at the first picture's size, fitted to the desktop when larger.
     const std::shared_ptr<const ShownFrame> kept = frame(0);
     const ShownFrame& first = *kept;
