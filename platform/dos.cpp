@@ -12,7 +12,15 @@
 #include <string>
 #include <string_view>
 
+#include "messages/settings.h"
+
 namespace {
+
+int letterIndex(char letter) {
+    if (letter >= 'a' && letter <= 'z') return letter - 'a';
+    if (letter >= 'A' && letter <= 'Z') return letter - 'A';
+    return -1;
+}
 
 struct Drive {
     std::string folder;  // empty: no such drive
@@ -32,16 +40,17 @@ struct DriveTable {
         if (const char* spec = std::getenv("WIN16_DRIVES")) parse(spec);
     }
 
-    // "D=/mnt/data;E=/media/cd"
+    // "D=/mnt/data;E=/media/cd"; an item of another form is refused, the
+    // rest still taken.
     void parse(std::string_view spec) {
         while (!spec.empty()) {
             size_t end = spec.find(';');
             std::string_view item = spec.substr(0, end);
-            if (item.size() >= 3 && item[1] == '=') {
-                char letter = item[0];
-                if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
-                if (letter >= 'A' && letter <= 'Z') drives[letter - 'A'].folder = std::string(item.data() + 2, item.size() - 2);
-            }
+            const int letter = item.size() >= 3 && item[1] == '=' ? letterIndex(item[0]) : -1;
+            if (letter >= 0)
+                drives[letter].folder = std::string(item.substr(2));
+            else if (!item.empty())
+                win16::sayRefusedSetting("WIN16_DRIVES item ", item, "LETTER=FOLDER, items apart by ';' (D=/mnt/data;E=/media/cd)");
             if (end == std::string_view::npos) break;
             spec.remove_prefix(end + 1);
         }
@@ -58,12 +67,6 @@ struct DriveTable {
 DriveTable& driveTable() {
     static DriveTable table;
     return table;
-}
-
-int letterIndex(char letter) {
-    if (letter >= 'a' && letter <= 'z') return letter - 'a';
-    if (letter >= 'A' && letter <= 'Z') return letter - 'A';
-    return -1;
 }
 
 // The file system as DOS would describe it: 512-byte sectors, at most 64

@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "messages/settings.h"
 #include "screen/module.h"
 #include "screen_pace.h"
 
@@ -96,7 +97,11 @@ bool showDisplay(uint16_t display, bool wait) {
 
 bool screenWanted() {
     const char* value = std::getenv("WIN16_SCREEN");
-    return value != nullptr && std::strcmp(value, "1") == 0;
+    if (value == nullptr || *value == '\0' || std::strcmp(value, "0") == 0) return false;
+    if (std::strcmp(value, "1") == 0) return true;
+    win16::sayRefusedSetting("WIN16_SCREEN=", value, "1 (show the displays on the desktop) or 0",
+                             "the displays are not shown");
+    return false;
 }
 
 }  // namespace
@@ -123,7 +128,7 @@ void displayCreated(uint16_t display) {
     if (!wanted) return;
     if (!Win16OpenScreen(program_invocation_short_name)) {
         static std::once_flag told;
-        std::call_once(told, [] { std::fprintf(stderr, "WIN16_SCREEN: %s\n", Win16ScreenProblem()); });
+        std::call_once(told, [] { std::fprintf(stderr, "win16: WIN16_SCREEN=1: %s\n", Win16ScreenProblem()); });
         return;
     }
     showDisplay(display, false);

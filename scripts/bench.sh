@@ -6,10 +6,11 @@
 # desktop when DISPLAY is not set); the third times the window path on every
 # display colour mode; the fourth decodes large PCX files that Pillow makes
 # through XPCX2RAW, against Pillow; the fifth is the viewer stand-in's cost
-# per frame on many small frames; the sixth shows each GIF file end to end,
-# ostrel against Pillow; the last resizes a picture with the library beside a
-# plain loop and Pillow; then the row operations through the exports beside
-# plain loops and Pillow.
+# per frame on many small frames; the sixth shows each GIF file and a drawn
+# true-colour Targa end to end, ostrel against Pillow, and the PNG encoder
+# at every level on the same pictures; the last resizes a
+# picture with the library beside a plain loop and Pillow; then the row
+# operations through the exports beside plain loops and Pillow.
 #   bash scripts/bench.sh
 #   bash scripts/bench.sh my.gif --benchmark_repetitions=5
 set -euo pipefail
@@ -17,7 +18,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/install-deps.sh" bench
 build="$root/build/bench-release"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DOSTREL_BENCH=ON -DOSTREL_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target decode_bench screen_bench display_bench pcx_bench frames_bench ostrel resize_bench adjust_bench
+cmake --build "$build" -j"$(nproc)" --target decode_bench screen_bench display_bench pcx_bench frames_bench ostrel png_bench resize_bench adjust_bench
 echo "== GIF decoder =="
 "$build/bin/decode_bench" "$@"
 
@@ -58,8 +59,17 @@ echo "== end to end: ostrel view FILE --window OUT.png against Pillow =="
 python=/usr/bin/python3
 [ -x "$python" ] || python=python3
 gifs=()
-for a in "$@"; do [[ "$a" == *.gif ]] && gifs+=("$a"); done
+for a in "$@"; do [[ "$a" == *.gif || "$a" == *.tga ]] && gifs+=("$a"); done
 "$python" "$root/bench/end_to_end.py" "$build/bin/ostrel" "${gifs[@]}"
+
+# Where the PNG encoder's time and bytes go: the same pictures at every
+# compression level, and with each filter choice.
+echo
+echo "== PNG encoder: every level and filter choice =="
+pictures=$(mktemp -d)
+mapfile -t png_files < <("$python" "$root/bench/end_to_end.py" --pictures="$pictures" "${gifs[@]}")
+"$build/bin/png_bench" "${png_files[@]}"
+rm -rf "$pictures"
 
 # Resize: ZTXRESIZE and XRESIZE against a plain loop and Pillow, same pixels.
 echo

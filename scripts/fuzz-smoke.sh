@@ -23,7 +23,7 @@ cmake -S . -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 targets=(decompress_fuzzer geometry_fuzzer row_ops_fuzzer)
 # (grep reads the whole list: an early exit would fail the pipeline.)
 if cmake --build "$build" --target help | grep -w viewer_fuzzer >/dev/null; then
-  targets+=(viewer_fuzzer targa_fuzzer)
+  targets+=(viewer_fuzzer targa_fuzzer bmp_fuzzer png_fuzzer jpeg_fuzzer)
 fi
 if cmake --build "$build" --target help | grep -w pcx_fuzzer >/dev/null; then
   targets+=(pcx_fuzzer)

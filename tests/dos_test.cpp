@@ -103,8 +103,15 @@ TEST_F(Drives, GeometryIsWhatDosWouldReport) {
 }
 
 TEST_F(Drives, HostAndEnvironmentMapLetters) {
-    setenv("WIN16_DRIVES", "D=/tmp;e=/;Q", 1);
+    // A malformed item is refused in one line; the others are taken.
+    setenv("WIN16_DRIVES", "D=/tmp;e=/;Q;;\x1B[2J", 1);
+    testing::internal::CaptureStderr();
     Win16ResetDrives();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "win16: WIN16_DRIVES item \"Q\" is refused: it takes LETTER=FOLDER, items apart by ';' "
+              "(D=/mnt/data;E=/media/cd)\n"
+              "win16: WIN16_DRIVES item \"\\x1B[2J\" is refused: it takes LETTER=FOLDER, items apart by ';' "
+              "(D=/mnt/data;E=/media/cd)\n");
     DosDiskFree d{}, e{}, q{};
     DosGetDiskFree(4, &d);
     DosGetDiskFree(5, &e);

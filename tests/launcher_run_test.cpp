@@ -287,4 +287,45 @@ TEST(LauncherProgram, LaunchersSharingASnapshotNameAllWriteIt) {
     EXPECT_EQ(names, 2u);  // bin and the snapshot: no temporary file left
 }
 
+// Settings from the environment that are malformed are refused in one line
+// that names the setting, shows its value quoted and escaped, and says what
+// it takes; values echoed in other messages are escaped alike.
+TEST(LauncherProgram, MalformedSettingsAreRefusedInOneLineAndValuesAreEscaped) {
+    const std::string displayTakes =
+        " is refused: it takes WIDTHxHEIGHTxBITS (1 to 8192 pixels each way; bits 4, 8, 16 or 24); using 640x480x8\n";
+    struct Case {
+        std::string setting;
+        std::string err;  // "FOLDER" stands for the scratch folder
+    };
+    const Case cases[] = {
+        {"WIN16_DISPLAY=+640x+480x+8", "win16: WIN16_DISPLAY=\"+640x+480x+8\"" + displayTakes},
+        {"WIN16_DISPLAY= 640x480x8", "win16: WIN16_DISPLAY=\" 640x480x8\"" + displayTakes},
+        {"WIN16_DISPLAY=640x480x8x", "win16: WIN16_DISPLAY=\"640x480x8x\"" + displayTakes},
+        {"WIN16_DISPLAY=640x480", "win16: WIN16_DISPLAY=\"640x480\"" + displayTakes},
+        {"WIN16_DISPLAY=8193x480x8", "win16: WIN16_DISPLAY=\"8193x480x8\"" + displayTakes},
+        {"WIN16_DISPLAY=\x1B[2J64x48x8\n", "win16: WIN16_DISPLAY=\"\\x1B[2J64x48x8\\n\"" + displayTakes},
+        {"WIN16_DISPLAY=64x48x24", ""},
+        {"WIN16_CLOCK=running",
+         "win16: WIN16_CLOCK=\"running\" is refused: it takes \"stopped\" (time stands still); the clock runs\n"},
+        {"WIN16_SCREEN=yes\x07", "win16: WIN16_SCREEN=\"yes\\x07\" is refused: it takes 1 (show the displays on the "
+                                 "desktop) or 0; the displays are not shown\n"},
+        {"WIN16_SCREEN=0", ""},
+        {"WIN16_SNAPSHOT=FOLDER/gone/\x1B]0;x\x07.png",
+         "win16: cannot write the snapshot WIN16_SNAPSHOT=\"FOLDER/gone/\\x1B]0;x\\x07.png\": No such file or "
+         "directory\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        ScratchFolder folder;
+        const std::string launcher = launcherBeside(folder);
+        auto withFolder = [&](std::string text) {
+            if (auto at = text.find("FOLDER"); at != std::string::npos) text.replace(at, 6, folder.path());
+            return text;
+        };
+        const Outcome o = runProgram(launcher, {"WIN16_DISPLAY=64x48x8", "WIN16_SNAPSHOT", withFolder(c.setting)}, 10);
+        EXPECT_EQ(o.code, 0);
+        EXPECT_EQ(o.err, withFolder(c.err));
+    }
+}
+
 }  // namespace

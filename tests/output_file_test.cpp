@@ -103,6 +103,20 @@ TEST_F(Outputs, AReplacedFileKeepsItsPermissions) {
     EXPECT_EQ(info.st_mode & 07777, 0604u);
 }
 
+// Root replacing a user's file leaves it the user's.
+TEST_F(Outputs, AReplacedFileKeepsItsOwner) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+    fs::path target = dir_ / "out";
+    std::ofstream(target) << "old";
+    ASSERT_EQ(chown(target.c_str(), 65534, 65534), 0);
+    EXPECT_EQ(win16::writeFileWhole(target.string(), bytesOf("new")), "");
+    struct stat info;
+    ASSERT_EQ(stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 65534u);
+    EXPECT_EQ(info.st_gid, 65534u);
+    EXPECT_EQ(slurp(target), "new");
+}
+
 TEST_F(Outputs, NamesOfTheLongestLengthCanBeWritten) {
     fs::path target = dir_ / std::string(255, 'n');
     EXPECT_EQ(win16::writeFileWhole(target.string(), bytesOf("x")), "");

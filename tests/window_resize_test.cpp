@@ -265,6 +265,35 @@ TEST_F(WindowResize, RowsBeyondTheFileReadNothing) {
     EXPECT_EQ(scene.pixels()[0], std::vector<uint32_t>(4, 0xA7A7A7));
 }
 
+// Without a source to fetch from, the strip is what PixelBuffer holds, to
+// its last pixel: the byte kept free at its end is for 3-byte pixels only.
+TEST_F(WindowResize, WithoutFetchingTheWholeOfPixelBufferIsDrawn) {
+    struct Case {
+        int depth, pixels;  // the pixels PixelBuffer holds at that depth
+    };
+    const Case cases[] = {{8, 6148}, {16, 3074}, {24, 2049}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.depth);
+        Scene scene(c.depth, c.pixels, 1, c.pixels, 1);
+        XSETWINPARMS(1, 0, scene.world.dc, 0, 1, 0, 0, 0, c.pixels);
+        XRESIZEPARMS(int16_t(c.pixels), int16_t(c.pixels));
+        YRESIZEPARMS(1, 1);
+        SETMEMBUFF(2);
+        for (std::size_t i = 0; i < sizeof State.PixelBuffer; ++i)
+            State.PixelBuffer[i] = uint8_t(1 + i * 7 % 255);  // never 0, the window's own colour
+        scene.resize(0, int16_t(c.pixels), 0, 0);
+        const auto row = scene.pixels()[0];
+        int wrong = 0, drawn = 0;
+        for (int i = 0; i < c.pixels; ++i) {
+            drawn += row[i] != 0;
+            wrong += row[i] != devicePixel(State.PixelBuffer, i, c.depth);
+        }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(drawn, c.pixels);
+        EXPECT_EQ(row[c.pixels - 1], devicePixel(State.PixelBuffer, c.pixels - 1, c.depth));
+    }
+}
+
 TEST_F(WindowResize, WithoutAMapNothingIsDrawn) {
     Scene scene(8, 10, 4, 10, 5);
     XRESIZEPARMS(0, 10);

@@ -198,6 +198,8 @@ std::string writeRegular(const OutputTarget& target, const OutputProducer& produ
     // writing; opening it also keeps it for a write in place.
     int existing = -1;
     mode_t mode = 0;
+    uid_t owner = static_cast<uid_t>(-1);
+    gid_t group = static_cast<gid_t>(-1);
     bool inPlace = false;
     if (target.exists) {
         existing = open(target.path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
@@ -209,6 +211,8 @@ std::string writeRegular(const OutputTarget& target, const OutputProducer& produ
         if (fstat(existing, &info) != 0) return systemError();
         if (!S_ISREG(info.st_mode)) return "is no longer a regular file";
         mode = info.st_mode & 07777;
+        owner = info.st_uid;
+        group = info.st_gid;
         // Renaming over one name would part it from its other names.
         inPlace = info.st_nlink > 1;
     } else {
@@ -233,6 +237,9 @@ std::string writeRegular(const OutputTarget& target, const OutputProducer& produ
     }
     FileCloser closeTemp(fd);
     std::string error;
+    // The replacement keeps the file's owner and group where the caller may
+    // give them (root may; others only a group of their own), then its mode.
+    if (existing >= 0) (void)!fchown(fd, owner, group);
     if (fchmod(fd, mode) != 0) error = systemError();
     if (error.empty()) {
         OutputSink sink(fd);

@@ -34,6 +34,7 @@
 #include <thread>
 #include <vector>
 
+#include "messages/shown_text.h"
 #include "screen/key_codes.h"
 #include "screen/module.h"
 #include "screen/row_painter.h"
@@ -131,14 +132,14 @@ bool Screen::connect(const char* title, void (*closed)(), std::string& problem) 
     }
     x_ = XOpenDisplay(name);
     if (x_ == nullptr) {
-        problem = std::string("no desktop to show the window on (cannot open the X display \"") + name + "\")";
+        problem = "no desktop to show the window on (cannot open the X display " + win16::quotedText(name) + ")";
         return false;
     }
     Visual* visual = DefaultVisual(x_, DefaultScreen(x_));
     if (visual->c_class != TrueColor || DefaultDepth(x_, DefaultScreen(x_)) < 15) {
         XCloseDisplay(x_);
         x_ = nullptr;
-        problem = std::string("the desktop \"") + name + "\" shows no true colour";
+        problem = "the desktop " + win16::quotedText(name) + " shows no true colour";
         return false;
     }
     painter_.setMasks(visual->red_mask, visual->green_mask, visual->blue_mask);

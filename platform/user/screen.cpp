@@ -4,8 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string_view>
 
 #include "gdi/user_support.h"
+#include "messages/settings.h"
 #include "messages/shown_text.h"
 #include "user/state.h"
 
@@ -16,21 +19,27 @@ struct Mode {
     int16_t width = 640, height = 480, bits = 8;
 };
 
-// "WxHxBITS", e.g. "800x600x24"; anything else keeps the default.
+// "WxHxBITS", e.g. "800x600x24", in digits only; anything else is refused
+// and keeps the default.
 Mode modeFromEnvironment() {
     Mode m;
     const char* setting = std::getenv("WIN16_DISPLAY");
     if (setting == nullptr || *setting == '\0') return m;
-    unsigned w = 0, h = 0, b = 0;
-    char extra = 0;
-    const bool parsed = std::sscanf(setting, "%4ux%4ux%2u%c", &w, &h, &b, &extra) == 3;
-    if (parsed && w >= 1 && w <= 8192 && h >= 1 && h <= 8192 && (b == 4 || b == 8 || b == 16 || b == 24)) {
-        m.width = static_cast<int16_t>(w);
-        m.height = static_cast<int16_t>(h);
-        m.bits = static_cast<int16_t>(b);
+    const std::string_view text = setting;
+    const std::size_t x1 = text.find('x'), x2 = x1 == std::string_view::npos ? x1 : text.find('x', x1 + 1);
+    std::optional<unsigned> w, h, b;
+    if (x2 != std::string_view::npos) {
+        w = settingNumber(text.substr(0, x1), 1, 8192);
+        h = settingNumber(text.substr(x1 + 1, x2 - x1 - 1), 1, 8192);
+        b = settingNumber(text.substr(x2 + 1), 4, 24);
+    }
+    if (w && h && b && (*b == 4 || *b == 8 || *b == 16 || *b == 24)) {
+        m.width = static_cast<int16_t>(*w);
+        m.height = static_cast<int16_t>(*h);
+        m.bits = static_cast<int16_t>(*b);
     } else {
-        std::fprintf(stderr, "win16: WIN16_DISPLAY=\"%s\" is not WIDTHxHEIGHTxBITS (bits 4, 8, 16 or 24); using 640x480x8\n",
-                     setting);
+        sayRefusedSetting("WIN16_DISPLAY=", text, "WIDTHxHEIGHTxBITS (1 to 8192 pixels each way; bits 4, 8, 16 or 24)",
+                          "using 640x480x8");
     }
     return m;
 }

@@ -1,5 +1,7 @@
 #include "user/state.h"
 
+#include "messages/settings.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -37,7 +39,10 @@ void endSession() {
 // for tests that drive a program by hand.
 bool clockStopped() {
     const char* value = std::getenv("WIN16_CLOCK");
-    return value != nullptr && std::strcmp(value, "stopped") == 0;
+    if (value == nullptr || *value == '\0') return false;
+    if (std::strcmp(value, "stopped") == 0) return true;
+    sayRefusedSetting("WIN16_CLOCK=", value, "\"stopped\" (time stands still)", "the clock runs");
+    return false;
 }
 
 void addSystemClass(State& s, const char* name, WNDPROC proc, HBRUSH background) {

@@ -84,4 +84,12 @@ void endLine() {
     State.LineX = 0;
 }
 
+void endLineFrom(const std::uint8_t* line) {
+    copyLineToMemoryImageFrom(line);
+    testEscape();
+    if (State.AbortFlag) State.EndOfData = -1;
+    advanceRow();
+    State.LineX = 0;
+}
+
 }  // namespace rastel

@@ -2,6 +2,8 @@
 // window in the display's format, then the Escape poll.
 #pragma once
 
+#include <cstdint>
+
 namespace rastel {
 
 // The line in PixelBuffer is full: output it by ColorDepth, set EndOfData to
@@ -19,5 +21,17 @@ void outputLineDib();
 // The copy of the line into the memory image, with the transparent colour,
 // when bit 0 of MemBuffMode is set. Rows outside the image are skipped.
 void copyLineToMemoryImage();
+
+// True when the output of a full line of `width` pixels does nothing with
+// PixelBuffer but copy it into the memory image.
+bool lineOutputIsMemoryCopyOnly(std::uint32_t width);
+
+// That copy taken straight from `line` (outside PixelBuffer, width pixels),
+// as copyLineToMemoryImage would make it from PixelBuffer holding the line;
+// PixelBuffer is left as it was.
+void copyLineToMemoryImageFrom(const std::uint8_t* line);
+
+// endLine for such a line at `line`, with the copy taken from there.
+void endLineFrom(const std::uint8_t* line);
 
 }  // namespace rastel

@@ -214,6 +214,7 @@ private:
     std::uint8_t* lineEnd = hist + width;
     bool overran = false;  // a chain ran past LzwStack
     bool mixedLengths = false;  // see the end of fastRun
+    bool pixelBufferOwed = false;  // the last line output, before lineStart, is not in PixelBuffer
 };
 
 // Near the end of a sub-block: the refill takes the bytes left in it and
@@ -427,9 +428,19 @@ bool Decoder::fetchCode(std::uint32_t& code) {
 bool Decoder::lineFull() {
     bool escaped = false;
     do {
-        std::memcpy(State.PixelBuffer, lineStart, width);
-        State.LineX = static_cast<std::uint16_t>(width);
-        endLine();
+        // Where the output only copies the line into the memory image, the
+        // copy comes straight from the history, and PixelBuffer gets the last
+        // such line when the decode ends.
+        if (lineOutputIsMemoryCopyOnly(width)) {
+            State.LineX = static_cast<std::uint16_t>(width);
+            endLineFrom(lineStart);
+            pixelBufferOwed = true;
+        } else {
+            std::memcpy(State.PixelBuffer, lineStart, width);
+            State.LineX = static_cast<std::uint16_t>(width);
+            endLine();
+            pixelBufferOwed = false;
+        }
         if (State.AbortFlag) escaped = true;
         lineStart += width;
     } while (static_cast<std::uint32_t>(out - lineStart) >= width);
@@ -615,7 +626,9 @@ void Decoder::finish() {
         nbits &= 7;
     }
     bits &= (std::uint64_t(1) << nbits) - 1;
-    // The line so far, as pixel by pixel output would have left it.
+    // The line so far, as pixel by pixel output would have left it. The
+    // history still holds the last full line: a slide keeps more than two.
+    if (pixelBufferOwed) std::memcpy(State.PixelBuffer, lineStart - width, width);
     const std::uint32_t x = static_cast<std::uint32_t>(out - lineStart);
     std::memcpy(State.PixelBuffer, lineStart, x);
 

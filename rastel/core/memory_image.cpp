@@ -3,27 +3,37 @@
 #include <win16/memory.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/line_output.h"
 #include "engine_state.h"
 
 namespace rastel {
 
-void copyLineToMemoryImage() {
-    if (!(State.MemBuffMode & 1)) return;
-    // Rows outside the image would land in its head or past its end.
-    const std::int32_t row = static_cast<std::int16_t>(State.LineRow);
-    if (row < 0 || row >= State.ScreenRows) return;
+namespace {
 
+// The far address of the memory image row that the line goes to and the
+// bytes it takes, or 0 where the row or the screen parameters do not fit
+// the image (they would land in its head or out of its block).
+FarPtr memoryImageRow(std::int32_t& bytes) {
+    const std::int32_t row = static_cast<std::int16_t>(State.LineRow);
+    if (row < 0 || row >= State.ScreenRows) return 0;
     const std::int32_t offset = std::int32_t(State.OriginX) + std::int32_t(kMemoryImageHead) +
                                 std::int32_t(State.ScreenRowBytes) * (State.ScreenRows - row - 1);
-    const FarPtr rowAddress = Win16HugeAdd(State.DibPointer, offset);
-    const std::int32_t bytes = static_cast<std::int32_t>(std::min<std::uint32_t>(State.LineBytes, 0x7FFFFFFF));
-    // Screen parameters that do not fit the image would carry the huge
-    // pointer into its head or out of its block into whatever lies beside it.
+    bytes = static_cast<std::int32_t>(std::min<std::uint32_t>(State.LineBytes, 0x7FFFFFFF));
     if (offset < std::int32_t(kMemoryImageHead) ||
         !Win16CoversHuge(State.DibPointer, std::uint32_t(offset) + std::uint32_t(bytes)))
-        return;
+        return 0;
+    return Win16HugeAdd(State.DibPointer, offset);
+}
+
+}  // namespace
+
+void copyLineToMemoryImage() {
+    if (!(State.MemBuffMode & 1)) return;
+    std::int32_t bytes = 0;
+    const FarPtr rowAddress = memoryImageRow(bytes);
+    if (!rowAddress) return;
 
     if (State.TransparentMode) {
         // Transparent pixels keep what the image holds there. The row comes
@@ -37,6 +47,32 @@ void copyLineToMemoryImage() {
             if (px[i] == key) px[i] = under[i];
     }
     if (State.WinMode != 3) hmemcpy(rowAddress, State.SqzBufferAddress, bytes);
+}
+
+bool lineOutputIsMemoryCopyOnly(std::uint32_t width) {
+    // Nothing but the copy of PixelBuffer's first LineBytes bytes (all of
+    // them pixels of the line) into the image: no window, no transparency,
+    // no hot-spot mapping, and the copy's source is PixelBuffer itself.
+    return (State.MemBuffMode & 3) == 1 && !State.TransparentMode && State.WinMode != 3 &&
+           !(State.ColorDepth == 8 && State.HotSpots == 1) && State.LineBytes <= width &&
+           State.SqzBufferAddress == bufferAddresses().PixelBuffer;
+}
+
+void copyLineToMemoryImageFrom(const std::uint8_t* line) {
+    std::int32_t bytes = 0;
+    const FarPtr rowAddress = memoryImageRow(bytes);
+    if (!rowAddress || bytes == 0) return;
+    std::uint8_t* row = Win16ResolveHuge(rowAddress, static_cast<std::uint32_t>(bytes));
+    if (!row) return;
+    // An image laid over the library's own line buffer takes the copy from
+    // there, as the plain output would make it.
+    const std::uint8_t* px = State.PixelBuffer;
+    if (row < px + kPixelBufferSize && px < row + bytes) {
+        std::memcpy(State.PixelBuffer, line, static_cast<std::size_t>(bytes));
+        hmemcpy(rowAddress, State.SqzBufferAddress, bytes);
+        return;
+    }
+    std::memcpy(row, line, static_cast<std::size_t>(bytes));
 }
 
 }  // namespace rastel

@@ -104,8 +104,11 @@ int16_t XRESIZE(uint16_t hdcRow, uint16_t hbmRow, int16_t firstColumn, int16_t e
     strip.file = hFile;
     strip.bits = devicePixelBits(State.ColorDepth);
     strip.firstColumn = mappedColumn(static_cast<std::uint32_t>(c0));
-    // At 24 bits the resampler reads one byte past a piece's columns.
-    strip.sourceCap = strip.bits == 4 ? 2 * (kPixelBufferSize - 1) : (kPixelBufferSize - 1) / (strip.bits / 8);
+    // At 24 bits the resampler reads one byte past a piece's columns; at 4
+    // bits a file strip may start on a row's second pixel.
+    strip.sourceCap = strip.bits == 4    ? 2 * (kPixelBufferSize - 1)
+                      : strip.bits == 24 ? (kPixelBufferSize - 1) / 3
+                                         : kPixelBufferSize / (strip.bits / 8);
     strip.outputCap = strip.bits == 4 ? 2 * kTgaBufferSize : kTgaBufferSize / (strip.bits / 8);
     const std::uint32_t n = static_cast<std::uint32_t>(c1 - c0);
     const std::int16_t x = static_cast<std::int16_t>(xDest + (c0 - firstColumn));

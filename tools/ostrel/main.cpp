@@ -16,6 +16,8 @@ int main(int argc, char** argv) {
         out << "ostrel " << OSTREL_VERSION << '\n';
         return ostrel::finishRun(0, out, err);
     }
+    // With an output on standard output, the report goes to standard error.
+    std::ostream& report = command.writesToStandardOutput() ? static_cast<std::ostream&>(err) : out;
     int status = 2;
     switch (command.kind) {
     case ostrel::Command::Kind::Help:
@@ -23,22 +25,22 @@ int main(int argc, char** argv) {
         status = 0;
         break;
     case ostrel::Command::Kind::View:
-        status = ostrel::runView(command.view, out, err);
+        status = ostrel::runView(command.view, report, err);
         break;
     case ostrel::Command::Kind::Resize:
-        status = ostrel::runResize(command.resize, out, err);
+        status = ostrel::runResize(command.resize, report, err);
         break;
     case ostrel::Command::Kind::Info:
         status = ostrel::runInfo(command.files, out, err);
         break;
     case ostrel::Command::Kind::Adjust:
-        status = ostrel::runAdjust(command.adjust, out, err);
+        status = ostrel::runAdjust(command.adjust, report, err);
         break;
     case ostrel::Command::Kind::Hsv:
         status = ostrel::runHsv(command.hsv, out);
         break;
     case ostrel::Command::Kind::Fade:
-        status = ostrel::runFade(command.fade, out, err);
+        status = ostrel::runFade(command.fade, report, err);
         break;
     case ostrel::Command::Kind::UsageError:
         err << "ostrel: " << command.text << '\n' << ostrel::usageText();

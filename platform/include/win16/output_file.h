@@ -14,7 +14,7 @@
  *   the bytes go to a temporary file of an unpredictable name, created
  *   exclusively and never through a link, in the target's own folder, and
  *   renamed over the target once complete; a replaced file keeps its
- *   permissions. The temporary file is removed on failure and when SIGINT,
+ *   permissions, and its owner and group where the caller may give them. The temporary file is removed on failure and when SIGINT,
  *   SIGTERM or SIGHUP ends the program while it exists. (No fsync: the file
  *   is left to the system's write-back, like other image tools do.)
  * - a regular file that cannot be replaced by renaming (its folder is read

@@ -4,6 +4,8 @@
 #include "picture/picture.h"
 #include "readers/input_file.h"
 #include "session/picture_render.h"
+#include "outputs/bmp_writer.h"
+#include "outputs/png_output.h"
 #include "outputs/run_outputs.h"
 #include "base/shown_name.h"
 
@@ -88,10 +90,13 @@ int runAdjust(const AdjustRequest& request, std::ostream& out, std::ostream& err
 
     for (const RowOperation& op : request.operations) apply(op, bitmap);
 
-    outputs.write("--window", "window", [&bitmap](OutputSink& sink) { return writeWindowPng(bitmap, 24, sink); }, err);
+    outputs.write("--window", "window", [&bitmap](OutputSink& sink) {
+        std::vector<std::uint8_t> rgb;
+        if (std::string problem = showOnWindow(bitmap, 24, rgb); !problem.empty()) return problem;
+        return writePngOutput(rgb, bitmap.width(), bitmap.height(), sink);
+    }, err);
     outputs.write("--bmp", "bitmap", [&bitmap](OutputSink& sink) {
-        sink.write(bmpFileOf(bitmap));
-        return std::string();
+        return writeBmp(bitmap.packed(), RowBitmapHeadBytes, sink);
     }, err);
     int status = outputs.failed() ? 1 : 0;
     for (const std::string& d : damage) sayProblem(err, request.file, d);

@@ -3,7 +3,7 @@
 #include "commands/adjust_commands.h"
 #include "picture/picture.h"
 #include "readers/input_file.h"
-#include "outputs/png_writer.h"
+#include "outputs/png_output.h"
 #include "outputs/run_outputs.h"
 #include "base/shown_name.h"
 
@@ -57,7 +57,7 @@ std::string writeStrip(const std::vector<std::uint8_t>& records, OutputSink& sin
     for (std::uint32_t y = 0; y < SwatchHeight; ++y)
         for (std::uint32_t x = 0; x < width; ++x)
             for (std::size_t c = 0; c < 3; ++c) rgb[3 * (std::size_t{width} * y + x) + c] = records[4 * (x / SwatchWidth) + c];
-    return writePng(rgb, width, SwatchHeight, [&sink](const std::uint8_t* data, std::size_t size) { sink.write(data, size); });
+    return writePngOutput(rgb, width, SwatchHeight, sink);
 }
 
 }  // namespace

@@ -305,6 +305,15 @@ Command parseFade(const std::vector<std::string>& args) {
 
 }  // namespace
 
+bool Command::writesToStandardOutput() const {
+    const std::optional<std::string>* outputs[] = {&view.windowPng, &view.memoryBmp, &resize.windowPng,
+                                                   &resize.memoryBmp, &adjust.windowPng, &adjust.bmp,
+                                                   &fade.windowPng};
+    for (const std::optional<std::string>* o : outputs)
+        if (*o && isStandardOutput(**o)) return true;
+    return false;
+}
+
 Command parseCommandLine(const std::vector<std::string>& args) {
     if (args.empty()) return usageError("no command given");
     if (args[0] == "--help" || args[0] == "-h") return help(usageText());

@@ -20,6 +20,9 @@ struct Command {
     FadeRequest fade;
     std::vector<std::string> files;  // Kind::Info
     std::string text;                // Kind::Help: the help to print; UsageError: what was wrong
+
+    // An output is named "-": the report then goes to standard error.
+    bool writesToStandardOutput() const;
 };
 
 // `args` without the program name.

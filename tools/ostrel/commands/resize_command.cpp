@@ -3,7 +3,7 @@
 #include "outputs/bmp_writer.h"
 #include "readers/input_file.h"
 #include "session/picture_resize.h"
-#include "outputs/png_writer.h"
+#include "outputs/png_output.h"
 #include "picture/picture.h"
 #include "session/picture_render.h"
 #include "outputs/run_outputs.h"
@@ -40,13 +40,10 @@ int runResize(const ResizeRequest& request, std::ostream& out, std::ostream& err
         return 1;
     }
     outputs.write("--memory", "memory image", [&resized](OutputSink& sink) {
-        sink.write(bmpFile(resized.memoryImage, resized.memoryHeadBytes));
-        return std::string();
+        return writeBmp(resized.memoryImage, resized.memoryHeadBytes, sink);
     }, err);
     outputs.write("--window", "true-colour copy", [&resized](OutputSink& sink) {
-        std::string problem;
-        sink.write(encodePng(resized.trueColourRgb, resized.width, resized.height, problem));
-        return problem;
+        return writePngOutput(resized.trueColourRgb, resized.width, resized.height, sink);
     }, err);
     if (outputs.failed()) status = 1;
     out << shownName(request.file) << ": " << picture.width << " x " << picture.height << " resized to " << resized.width

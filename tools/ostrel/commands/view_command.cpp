@@ -2,7 +2,7 @@
 
 #include "base/shown_name.h"
 #include "outputs/bmp_writer.h"
-#include "outputs/png_writer.h"
+#include "outputs/png_output.h"
 #include "outputs/run_outputs.h"
 #include "picture/picture.h"
 #include "readers/input_file.h"
@@ -88,15 +88,12 @@ int runView(const ViewRequest& request, std::ostream& out, std::ostream& err) {
     std::optional<IndexedPicture> indexed;
     if (outputs.find("--window") && !request.zoom) indexed = windowThroughMemoryImage(picture);
     outputs.write("--window", "window", [&](OutputSink& sink) {
-        auto put = [&sink](const std::uint8_t* data, std::size_t size) { sink.write(data, size); };
         // With a zoom the window written is the zoomed one.
-        if (request.zoom) return writePng(picture.zoomRgb, request.zoom->width, request.zoom->height, put);
-        return writePng(picture.windowRgb, picture.width, picture.height, put, indexed ? &*indexed : nullptr);
+        if (request.zoom) return writePngOutput(picture.zoomRgb, request.zoom->width, request.zoom->height, sink);
+        return writePngOutput(picture.windowRgb, picture.width, picture.height, sink, indexed ? &*indexed : nullptr);
     }, err);
     outputs.write("--memory", "memory image", [&picture](OutputSink& sink) {
-        sink.write(bmpFileHeader(picture.memoryImage.size(), picture.memoryHeadBytes));
-        sink.write(picture.memoryImage);
-        return std::string();
+        return writeBmp(picture.memoryImage, picture.memoryHeadBytes, sink);
     }, err);
     int status = outputs.failed() ? 1 : 0;
     for (const std::string& damage : picture.damage) sayProblem(err, request.file, damage);

@@ -79,4 +79,11 @@ std::vector<std::uint8_t> bmpFile(std::span<const std::uint8_t> packedDib, std::
     return out;
 }
 
+std::string writeBmp(std::span<const std::uint8_t> packedDib, std::uint32_t headBytes, OutputSink& sink) {
+    if (packedDib.size() < headBytes) return "no bitmap to write";
+    sink.write(bmpFileHeader(packedDib.size(), headBytes));
+    sink.write(packedDib);
+    return {};
+}
+
 }  // namespace ostrel

@@ -3,11 +3,13 @@
 // to 4 bytes) and BMP files made from them.
 #pragma once
 
+#include "outputs/output_file.h"
 #include "readers/gif_file.h"
 
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace ostrel {
@@ -34,5 +36,10 @@ std::vector<std::uint8_t> bmpFile(std::span<const std::uint8_t> packedDib,
 // into one.
 std::array<std::uint8_t, 14> bmpFileHeader(std::size_t packedDibBytes,
                                            std::uint32_t headBytes = PackedDibHeadBytes);
+
+// The one writer of BMP files: every BMP output (the 256-colour memory
+// image, a picture's own 24- or 16-bit bitmap, resized or changed) is its
+// packed bitmap behind the 14-byte file header. An error text, or empty.
+std::string writeBmp(std::span<const std::uint8_t> packedDib, std::uint32_t headBytes, OutputSink& sink);
 
 }  // namespace ostrel

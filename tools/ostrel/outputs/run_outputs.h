@@ -1,7 +1,8 @@
 // The output files of one run, named by their options. They are looked up
 // before any decoding, so that a run whose outputs cannot go anywhere, or
 // would overwrite the input or each other (by whatever name: "./", a
-// symbolic link, a hard link), stops before doing any work.
+// symbolic link, a hard link), stops before doing any work. An output
+// named "-" goes to standard output, once it is complete.
 #pragma once
 
 #include "readers/input_file.h"
@@ -29,6 +30,9 @@ public:
     // (1 an output cannot be written, 2 outputs that name the input or each
     // other), or 0 to go on.
     int check(const InputFile& input, const std::string& inputName, std::ostream& err);
+
+    // An output is "-", standard output.
+    bool usesStandardOutput() const;
 
     // The resolved output of the option; null when it was not given.
     const OutputTarget* find(const std::string& option) const;

@@ -59,6 +59,32 @@ void drawTrueColour(const Session& session, const DecodedRows& rows) {
     }
 }
 
+// 24-bit rows as a bitmap of the viewer's layout: a 40-byte header, then
+// blue, green, red rows bottom-up, each padded to 4 bytes.
+std::vector<std::uint8_t> trueColourDibOf(const DecodedRows& rows) {
+    const std::size_t stride = (std::size_t{3} * rows.width + 3) & ~std::size_t{3};
+    std::vector<std::uint8_t> dib(40 + stride * rows.height, 0);
+    auto put = [&dib](std::size_t at, std::uint32_t v, int bytes) {
+        for (int k = 0; k < bytes; ++k) dib[at + k] = static_cast<std::uint8_t>(v >> (8 * k));
+    };
+    put(0, 40, 4);
+    put(4, rows.width, 4);
+    put(8, rows.height, 4);
+    put(12, 1, 2);
+    put(14, 24, 2);
+    put(20, static_cast<std::uint32_t>(stride * rows.height), 4);
+    for (std::uint32_t y = 0; y < rows.height; ++y) {
+        const std::uint8_t* src = rows.pixels.data() + std::size_t{3} * rows.width * y;
+        std::uint8_t* to = dib.data() + 40 + stride * (rows.height - 1 - y);
+        for (std::uint32_t x = 0; x < rows.width; ++x) {
+            to[3 * x] = src[3 * x + 2];
+            to[3 * x + 1] = src[3 * x + 1];
+            to[3 * x + 2] = src[3 * x];
+        }
+    }
+    return dib;
+}
+
 }  // namespace
 
 RenderOutcome renderRows(const DecodedRows& rows, const RenderOptions& options, std::vector<std::string> damage,
@@ -99,6 +125,7 @@ RenderOutcome renderRows(const DecodedRows& rows, const RenderOptions& options, 
 
     Picture picture;
     picture.damage = std::move(damage);
+    if (trueColour) picture.trueColourDib = trueColourDibOf(rows);
     outcome.error = painter.takePicture(canvas, picture);
     if (!outcome.error.empty()) return outcome;
     if (zoom) {

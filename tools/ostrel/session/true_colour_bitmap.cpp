@@ -1,7 +1,5 @@
 #include "session/true_colour_bitmap.h"
 
-#include "outputs/bmp_writer.h"
-#include "outputs/png_writer.h"
 
 #include <cstring>
 
@@ -93,18 +91,6 @@ std::string showOnWindow(const TrueColourBitmap& bitmap, int displayBits, std::v
     if (!Win16SnapshotWindow(show.window, rgb.data(), static_cast<std::uint32_t>(rgb.size())))
         return "cannot read the window's pixels";
     return {};
-}
-
-std::vector<std::uint8_t> bmpFileOf(const TrueColourBitmap& bitmap) {
-    return bmpFile(bitmap.packed(), RowBitmapHeadBytes);
-}
-
-std::string writeWindowPng(const TrueColourBitmap& bitmap, int displayBits, OutputSink& sink) {
-    std::vector<std::uint8_t> rgb;
-    if (std::string problem = showOnWindow(bitmap, displayBits, rgb); !problem.empty()) return problem;
-    std::string problem;
-    sink.write(encodePng(rgb, bitmap.width(), bitmap.height(), problem));
-    return problem;
 }
 
 }  // namespace ostrel

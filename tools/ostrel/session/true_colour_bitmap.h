@@ -4,8 +4,6 @@
 // display that such a bitmap is shown on.
 #pragma once
 
-#include "outputs/output_file.h"
-
 #include <win16/win16.h>
 
 #include <cstdint>
@@ -55,12 +53,5 @@ void expand555(const TrueColourBitmap& from, TrueColourBitmap& to);
 // Shows a 24-bit bitmap on a window of a new display of `displayBits` and
 // reads the window back as RGB, top row first. An error text on failure.
 std::string showOnWindow(const TrueColourBitmap& bitmap, int displayBits, std::vector<std::uint8_t>& rgb);
-
-// Shows the bitmap so and writes the window's pixels into `sink` as a PNG
-// file; an error text when it cannot be done.
-std::string writeWindowPng(const TrueColourBitmap& bitmap, int displayBits, OutputSink& sink);
-
-// A BMP file of the bitmap, 24 or 16 bits a pixel.
-std::vector<std::uint8_t> bmpFileOf(const TrueColourBitmap& bitmap);
 
 }  // namespace ostrel

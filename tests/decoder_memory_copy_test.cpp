@@ -1,0 +1,92 @@
+// Where a line's output is only the copy into the memory image, the decoder
+// copies it there straight from its history. The result must be what the
+// copy through PixelBuffer gives: the same image bytes, the same PixelBuffer
+// and row state after the decode, for every line length the viewer can set
+// against the image width, full and partial last lines, both row orders.
+// The copy through PixelBuffer is forced by a transparent colour that no
+// pixel has, which changes nothing in the image.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "engine_state.h"
+#include "support/decode_harness.h"
+#include "support/gif_data.h"
+
+namespace {
+
+using rastel::State;
+using testsupport::DecodeArgs;
+using testsupport::MemoryImage;
+
+struct Outcome {
+    int32_t result = 0;
+    std::vector<uint8_t> image, pixelBuffer;
+    uint16_t lineRow = 0, lineX = 0;
+};
+
+struct Case {
+    int width, height;   // of the encoded picture
+    int lineWidth;       // XDECOMPRESS's line width (other than width: the data ends mid-line)
+    int lineLength;      // XSETWINPARMS's line length, whence LineBytes
+    bool interlaced;
+};
+
+Outcome decodeOnce(const testsupport::EncodedImage& enc, const Case& c, bool throughPixelBuffer) {
+    testsupport::resetLibrary();
+    // Stale bytes past the line, which a copy of more than a line takes.
+    for (size_t i = 0; i < sizeof State.PixelBuffer; ++i) State.PixelBuffer[i] = uint8_t(i * 13 + 5);
+    const int rows = c.height * c.width / c.lineWidth + 2;
+    MemoryImage image(c.lineLength + 8, rows, 0xEE);
+    testsupport::describeMemoryOutput(image, c.lineLength);
+    if (throughPixelBuffer) {
+        State.TransparentMode = 1;
+        State.TransparentIndex = 200;  // the pictures have 16 colours
+    }
+    DecodeArgs a;
+    a.minCodeSize = enc.minCodeSize;
+    a.lineWidth = c.lineWidth;
+    a.imageHeight = rows;
+    a.interlaced = c.interlaced;
+    Outcome o;
+    o.result = testsupport::decodeBytes(enc.data, a);
+    o.image.assign(image.bytes(), image.bytes() + image.size());
+    o.pixelBuffer.assign(State.PixelBuffer, State.PixelBuffer + sizeof State.PixelBuffer);
+    o.lineRow = State.LineRow;
+    o.lineX = State.LineX;
+    State.TransparentMode = 0;
+    return o;
+}
+
+TEST(DecoderMemoryCopy, StraightFromTheHistoryAsThroughPixelBuffer) {
+    std::mt19937 random(2025);
+    const Case cases[] = {
+        {64, 40, 64, 64, false},    // LineBytes = width
+        {64, 40, 64, 60, false},    // fewer bytes than pixels
+        {64, 40, 64, 80, false},    // more: PixelBuffer's stale bytes past the line
+        {61, 30, 61, 61, true},     // odd width, LineBytes rounded down to 60
+        {100, 10, 300, 300, false}, // the data ends a third into a line
+        {7, 50, 7, 8, true},
+        {1, 20, 1, 4, false},
+        {1000, 12, 1000, 1000, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height << ", line " << c.lineWidth
+                                          << ", length " << c.lineLength << (c.interlaced ? ", interlaced" : ""));
+        // Runs of one colour, so that long strings come from the history.
+        std::vector<uint8_t> px(size_t(c.width) * size_t(c.height));
+        for (size_t i = 0; i < px.size(); ++i) px[i] = uint8_t((i / (1 + random() % 40) + random() % 2) % 16);
+        const auto enc = testsupport::encodeWithGiflib(px, c.width, c.height, 16, false);
+        ASSERT_FALSE(enc.data.empty());
+        const Outcome direct = decodeOnce(enc, c, false), reference = decodeOnce(enc, c, true);
+        EXPECT_EQ(direct.result, reference.result);
+        EXPECT_EQ(direct.image, reference.image);
+        EXPECT_EQ(direct.pixelBuffer, reference.pixelBuffer);
+        EXPECT_EQ(direct.lineRow, reference.lineRow);
+        EXPECT_EQ(direct.lineX, reference.lineX);
+        if (HasFailure()) return;
+    }
+}
+
+}  // namespace
