@@ -14,7 +14,7 @@
 #include <rastel/rastel.h>
 #include <win16/win16.h>
 
-#include "rastel/engine_state.h"
+#include "engine_state.h"
 
 #include <sanitizer/asan_interface.h>
 #include <sys/mman.h>

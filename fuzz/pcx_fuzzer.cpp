@@ -17,7 +17,7 @@
 #include <rastel/rastel.h>
 #include <win16/win16.h>
 
-#include "rastel/engine_state.h"
+#include "engine_state.h"
 
 
 #include <algorithm>

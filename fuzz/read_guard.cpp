@@ -4,7 +4,7 @@
 
 #include <win16/dos.h>
 
-#include "rastel/engine_state.h"
+#include "engine_state.h"
 
 #include <dlfcn.h>
 #include <sanitizer/asan_interface.h>

@@ -10,7 +10,7 @@
 #include <rastel/rastel.h>
 #include <win16/memory.h>
 
-#include "rastel/engine_state.h"
+#include "engine_state.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,14 +1,16 @@
-// The viewer stand-in's Targa reader, and the picture it makes through the
-// library: 16-bit words repacked with the packing the input picks, then
-// drawn on a window of a depth it picks. Every pixel count must match the
-// image's size, and the stand-in must refuse no access.
+// The viewer stand-in's Targa reader: every type as a picture, and for
+// true-colour files the picture the viewer makes through the library: 16-bit
+// words repacked with the packing the input picks, then drawn on a window of
+// a depth it picks. Every pixel count must match the image's size, and the
+// stand-in must refuse no access.
+#include "raster_checks.h"
 #include "session/colour_setup.h"
 #include "readers/targa_file.h"
 #include "session/true_colour_picture.h"
 
 #include <win16/memory.h>
 
-#include "rastel/engine_state.h"
+#include "engine_state.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,14 +23,12 @@ namespace {
     std::abort();
 }
 
-// Larger pictures are read right but make each run slow.
-constexpr uint64_t kMostPixels = 1u << 18;
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::span<const uint8_t> bytes(data, size);
-    if (size >= 16 && uint64_t(data[12] | data[13] << 8) * uint64_t(data[14] | data[15] << 8) > kMostPixels) return 0;
+    if (size >= 16 && uint64_t(data[12] | data[13] << 8) * uint64_t(data[14] | data[15] << 8) > fuzz::kMostRasterPixels) return 0;
+    fuzz::checkRaster("targa_fuzzer", ostrel::readTarga(bytes));
     const ostrel::TargaParseResult parsed = ostrel::parseTarga(bytes);
     if (!parsed.image) {
         if (parsed.error.empty()) finding("no image and no reason");

@@ -9,7 +9,7 @@
 
 #include <win16/win16.h>
 
-#include "rastel/engine_state.h"
+#include "engine_state.h"
 
 #include <cstddef>
 #include <cstdint>

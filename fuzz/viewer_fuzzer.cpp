@@ -13,7 +13,7 @@
 
 #include <win16/win16.h>
 
-#include "rastel/engine_state.h"
+#include "engine_state.h"
 
 #include <unistd.h>
 

@@ -198,6 +198,40 @@ int Win16WaitScreenKey(int32_t timeoutMs) {
     return module == nullptr ? -1 : module->waitKey(timeoutMs);
 }
 
+int Win16NextScreenEvent(int32_t timeoutMs, WIN16_SCREEN_EVENT* out) {
+    // Not under the loader's lock, as the key wait.
+    const win16::screen::Module* module = connectedModule.load(std::memory_order_acquire);
+    if (module == nullptr || out == nullptr) return -1;
+    return module->nextEvent(timeoutMs, out);
+}
+
+void Win16SetScreenTitle(const char* title) {
+    Loader& l = loader();
+    std::lock_guard<std::mutex> hold(l.lock);
+    if (l.connected && title != nullptr) l.module->setTitle(title);
+}
+
+void Win16ResizableScreen(int on) {
+    Loader& l = loader();
+    std::lock_guard<std::mutex> hold(l.lock);
+    if (l.connected) l.module->setResizable(on != 0);
+}
+
+void Win16ReleaseScreen(void) {
+    Loader& l = loader();
+    std::lock_guard<std::mutex> hold(l.lock);
+    if (!l.connected || l.shown == 0) return;
+    l.module->release(l.shown);
+    l.shown = 0;
+}
+
+int Win16ScreenDesktopSize(int32_t* width, int32_t* height) {
+    Loader& l = loader();
+    std::lock_guard<std::mutex> hold(l.lock);
+    if (!l.connected || width == nullptr || height == nullptr) return 0;
+    return l.module->desktopSize(width, height) ? 1 : 0;
+}
+
 void Win16CloseScreen(void) {
     Loader& l = loader();
     std::lock_guard<std::mutex> hold(l.lock);

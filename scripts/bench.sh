@@ -6,10 +6,13 @@
 # desktop when DISPLAY is not set); the third times the window path on every
 # display colour mode; the fourth decodes large PCX files that Pillow makes
 # through XPCX2RAW, against Pillow; the fifth is the viewer stand-in's cost
-# per frame on many small frames; the sixth shows each GIF file end to end,
-# ostrel against Pillow; the last resizes a picture with the library beside a
-# plain loop and Pillow; then the row operations through the exports beside
-# plain loops and Pillow.
+# per frame on many small frames; the sixth shows each GIF file and a drawn
+# true-colour Targa end to end, ostrel against Pillow, and the PNG encoder
+# at every level on the same pictures; the last resizes a
+# picture with the library beside a plain loop and Pillow; then the row
+# operations through the exports beside plain loops and Pillow; and the
+# desktop viewer under a virtual X server (key to picture, animation frame
+# lateness, idle processor time).
 #   bash scripts/bench.sh
 #   bash scripts/bench.sh my.gif --benchmark_repetitions=5
 set -euo pipefail
@@ -17,7 +20,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/install-deps.sh" bench
 build="$root/build/bench-release"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DOSTREL_BENCH=ON -DOSTREL_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target decode_bench screen_bench display_bench pcx_bench frames_bench animation_bench ostrel resize_bench adjust_bench
+cmake --build "$build" -j"$(nproc)" --target decode_bench screen_bench display_bench pcx_bench frames_bench animation_bench ostrel png_bench resize_bench adjust_bench
 echo "== GIF decoder =="
 "$build/bin/decode_bench" "$@"
 
@@ -62,8 +65,17 @@ echo "== end to end: ostrel view FILE --window OUT.png against Pillow =="
 python=/usr/bin/python3
 [ -x "$python" ] || python=python3
 gifs=()
-for a in "$@"; do [[ "$a" == *.gif ]] && gifs+=("$a"); done
+for a in "$@"; do [[ "$a" == *.gif || "$a" == *.tga ]] && gifs+=("$a"); done
 "$python" "$root/bench/end_to_end.py" "$build/bin/ostrel" "${gifs[@]}"
+
+# Where the PNG encoder's time and bytes go: the same pictures at every
+# compression level, and with each filter choice.
+echo
+echo "== PNG encoder: every level and filter choice =="
+pictures=$(mktemp -d)
+mapfile -t png_files < <("$python" "$root/bench/end_to_end.py" --pictures="$pictures" "${gifs[@]}")
+"$build/bin/png_bench" "${png_files[@]}"
+rm -rf "$pictures"
 
 # Resize: ZTXRESIZE and XRESIZE against a plain loop and Pillow, same pixels.
 echo
@@ -82,3 +94,9 @@ echo
 echo "== row operations =="
 "$build/bin/adjust_bench" --times_out="$scratch/adjust.txt"
 "$python" "$root/bench/adjust_pillow.py" "$scratch/adjust.txt"
+
+# The desktop viewer on a virtual desktop: key to picture for a 2400 x 1600
+# picture, lateness of animation frames, processor time while idle.
+echo
+echo "== desktop viewer =="
+xvfb-run -a -s "-screen 0 1280x1024x24" "$python" "$root/bench/viewer_bench.py" "$build/bin/ostrel"

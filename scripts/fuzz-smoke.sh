@@ -23,7 +23,7 @@ cmake -S . -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 targets=(decompress_fuzzer geometry_fuzzer row_ops_fuzzer)
 # (grep reads the whole list: an early exit would fail the pipeline.)
 if cmake --build "$build" --target help | grep -w viewer_fuzzer >/dev/null; then
-  targets+=(viewer_fuzzer targa_fuzzer compositor_fuzzer)
+  targets+=(viewer_fuzzer targa_fuzzer bmp_fuzzer png_fuzzer jpeg_fuzzer compositor_fuzzer)
 fi
 if cmake --build "$build" --target help | grep -w pcx_fuzzer >/dev/null; then
   targets+=(pcx_fuzzer)
@@ -50,8 +50,10 @@ for target in "${targets[@]}"; do
   trap 'rm -rf "$corpus"' EXIT
   shared=../shared/corpus/gif
   [ "$name" = pcx ] && shared=../shared/corpus/pcx
+  # The readers of other formats have only their own seeds.
+  case "$name" in bmp | png | jpeg) shared="" ;; esac
   dirs=("$corpus" fuzz/seeds/"$name")
-  [ -d "$shared" ] && dirs+=("$shared")
+  [ -n "$shared" ] && [ -d "$shared" ] && dirs+=("$shared")
   if ! "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
               -print_final_stats=1 -artifact_prefix="$findings/$name-" "${dirs[@]}" \
               >"$findings/$name.log" 2>&1; then

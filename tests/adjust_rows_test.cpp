@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "rastel/engine_state.h"
+#include "engine_state.h"
 #include "support/row_bitmap.h"
 
 namespace {

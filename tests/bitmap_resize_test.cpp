@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "rastel/engine_state.h"
+#include "engine_state.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <rastel/rastel.h>
 #include <win16/gdi.h>
 
-#include "rastel/engine_state.h"
+#include "engine_state.h"
 
 #include <cstring>
 #include <string>

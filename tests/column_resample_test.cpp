@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "rastel/engine_state.h"
-#include "rastel/geometry/column_resample.h"
+#include "engine_state.h"
+#include "geometry/column_resample.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <iterator>
 #include <vector>
 
-#include "rastel/engine_state.h"
+#include "engine_state.h"
 #include "support/decode_harness.h"
 #include "support/gif_data.h"
 #include "support/shared_files.h"

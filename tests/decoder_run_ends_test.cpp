@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "rastel/engine_state.h"
+#include "engine_state.h"
 #include "support/decode_harness.h"
 #include "support/gif_data.h"
 

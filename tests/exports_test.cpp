@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "rastel/export_table.h"
+#include "export_table.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <rastel/rastel.h>
 #include <win16/keyboard.h>
 
-#include "rastel/engine_state.h"
+#include "engine_state.h"
 
 namespace {
 

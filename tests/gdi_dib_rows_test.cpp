@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "gdi_world.h"
-#include "platform/gdi/row_kernels.h"
+#include "gdi/row_kernels.h"
 
 namespace {
 

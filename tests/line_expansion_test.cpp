@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "rastel/core/line_expansion.h"
+#include "core/line_expansion.h"
 
 #include <win16/vector_level.h>
 

@@ -7,8 +7,8 @@
 #include <random>
 #include <vector>
 
-#include "rastel/core/line_converters.h"
-#include "rastel/engine_state.h"
+#include "core/line_converters.h"
+#include "engine_state.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#include "rastel/core/line_output.h"
-#include "rastel/core/row_order.h"
-#include "rastel/engine_state.h"
+#include "core/line_output.h"
+#include "core/row_order.h"
+#include "engine_state.h"
 #include "support/decode_harness.h"
 #include "support/gif_data.h"
 

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "rastel/core/line_output.h"
-#include "rastel/engine_state.h"
+#include "core/line_output.h"
+#include "engine_state.h"
 #include "support/decode_harness.h"
 #include "support/gif_data.h"
 #include "support/test_screen.h"

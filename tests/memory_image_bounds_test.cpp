@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "rastel/core/line_output.h"
+#include "core/line_output.h"
 #include "support/decode_harness.h"
 
 namespace {

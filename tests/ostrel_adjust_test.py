@@ -231,7 +231,8 @@ class Adjust(unittest.TestCase):
         good = targa(4, 4, 24, bytes(48))
         cases = [
             ("short header", good[:10], "shorter than its 18-byte header", False),
-            ("colour-mapped", targa(4, 4, 8, bytes(16))[:2] + b"\x01" + good[3:], "image type 1", False),
+            ("colour-mapped without a map", targa(4, 4, 8, bytes(16))[:2] + b"\x01" + good[3:], "without a colour map",
+             False),
             ("8 bits", good[:16] + b"\x08" + good[17:], "8 bits", False),
             ("no pixels", targa(0, 4, 24, b""), "nothing to show", False),
             ("too large", targa(32767, 32767, 24, b""), "too large", False),

@@ -461,10 +461,9 @@ TEST_F(Cli, HugeDeclaredSizesAreRefused) {
         {gif(65535, 65535, 0, 0, 1, 1), "picture too large to hold: 65535 x 65535 pixels"},
         {gif(10, 10, 5, 5, 10, 40000), "frame 0 is too tall: it ends at row 40005, at most 32767 can be decoded"},
         {gif(10, 10, 0, 0, 6149, 2), "frame 0 is 6149 pixels wide; at most 6148 can be decoded"},
-        // 16 Mi pixels, but the memory block also holds the image's head.
-        {gif(4096, 4096, 0, 0, 1, 1), "picture too large to hold: 4096 x 4096 pixels need a memory image of "
-                                      "16778280 bytes, and a memory block holds at most 16777216 (16 MiB"},
-        {gif(4093, 4096, 0, 0, 1, 1), "picture too large to hold: 4093 x 4096 pixels need a memory image"},
+        // The memory image is one block of at most 512 MiB, head included.
+        {gif(32764, 16400, 0, 0, 1, 1), "picture too large to hold: 32764 x 16400 pixels need a memory image of "
+                                        "537330664 bytes, and a memory block holds at most 536870912 (512 MiB"},
     };
     fs::path file = dir_ / "huge.gif";
     for (const Case& c : cases) {
@@ -475,11 +474,11 @@ TEST_F(Cli, HugeDeclaredSizesAreRefused) {
         EXPECT_EQ(r.err.rfind("ostrel: " + file.string() + ": " + c.problem, 0), 0u) << r.err;
         EXPECT_TRUE(outputs().empty());
     }
-    // The largest square-ish picture that fits is shown.
-    oracle::writeBytes(file, gif(4096, 4095, 0, 0, 1, 1));
+    // A picture beyond the old 16 MiB block is shown.
+    oracle::writeBytes(file, gif(4096, 4096, 0, 0, 1, 1));
     Outcome fits = run({"view", file.string(), "--memory", (outDir() / "m.bmp").string()});
     EXPECT_EQ(fits.status, 0) << fits.err;
-    EXPECT_EQ(fits.out.rfind(file.string() + ": 4096 x 4095, ", 0), 0u);
+    EXPECT_EQ(fits.out.rfind(file.string() + ": 4096 x 4096, ", 0), 0u);
 }
 
 // Frames after the 100000th are not read, and both commands say so rather

@@ -59,7 +59,12 @@ def targa_with_id(path):
         f.write(bytes([10]) + data[1:18] + b"0123456789" + data[18:])
 
 
-# name: (maker, has a colour table)
+# Pillow's RGB of a 16-bit grey picture clips every level above 255, where
+# a viewer takes the high byte: such a picture is checked against the 8-bit
+# grey picture it was made from.
+REFERENCES = {"sixteen-bit.png": lambda p: sample().convert("L").save(p)}
+
+# name: (maker, has a colour table: grey files have a ramp of greys)
 FORMATS = {
     "palette.gif": (lambda p: palette_sample().save(p, optimize=False), True),
     "palette.pcx": (lambda p: palette_sample().save(p), True),
@@ -68,9 +73,19 @@ FORMATS = {
     "rle.tga": (lambda p: sample().save(p, compression="tga_rle"), False),
     "top-down.tga": (lambda p: sample().save(p, orientation=1), False),
     "id-0x0A.tga": (targa_with_id, False),
+    "palette.tga": (lambda p: palette_sample().save(p), True),
+    "grey.tga": (lambda p: sample().convert("L").save(p), True),
     "colour.bmp": (lambda p: sample().save(p), False),
     "palette.bmp": (lambda p: palette_sample().save(p), True),
     "one-bit.bmp": (lambda p: sample().convert("1").save(p), True),
+    "colour.png": (lambda p: sample().save(p), False),
+    "palette.png": (lambda p: palette_sample().save(p), True),
+    "grey.png": (lambda p: sample().convert("L").save(p), True),
+    "interlaced.png": (lambda p: sample().save(p, interlace=1), False),
+    "sixteen-bit.png": (lambda p: sample().convert("L").convert("I").point(lambda v: v * 257).save(p), False),
+    "grey.jpg": (lambda p: sample().convert("L").save(p, quality=95), True),
+    "colour.jpg": (lambda p: sample().save(p, quality=95), False),
+    "progressive.jpg": (lambda p: sample().save(p, quality=95, progressive=True), False),
 }
 
 
@@ -101,10 +116,14 @@ class EveryFormatThroughEveryCommand(unittest.TestCase):
         for name, (make, _) in FORMATS.items():
             # ostrel gets a name without the extension: the format is told by
             # the bytes.
-            self.reference[name] = os.path.join(self.dir.name, name)
-            make(self.reference[name])
+            made = os.path.join(self.dir.name, name)
+            make(made)
             self.files[name] = os.path.join(self.dir.name, name.replace(".", "-"))
-            os.link(self.reference[name], self.files[name])
+            os.link(made, self.files[name])
+            self.reference[name] = made
+            if name in REFERENCES:
+                self.reference[name] = os.path.join(self.dir.name, "reference-" + name)
+                REFERENCES[name](self.reference[name])
 
     def out(self, name):
         return os.path.join(self.dir.name, name)
@@ -161,7 +180,12 @@ class EveryFormatThroughEveryCommand(unittest.TestCase):
                 if FORMATS[name][1]:
                     self.assertEqual((rc, err), (0, ""))
                     with Image.open(self.reference[name]) as im:
-                        pal = im.getpalette() if im.mode == "P" else [0, 0, 0, 255, 255, 255]
+                        if im.mode == "P":
+                            pal = im.getpalette()
+                        elif im.mode == "L":
+                            pal = [v for i in range(256) for v in (i, i, i)]
+                        else:
+                            pal = [0, 0, 0, 255, 255, 255]
                     # Entries the table does not give are black; 0 is shown as 1.
                     entry = (pal[30:33] + [0, 0, 0])[:3]
                     self.assertIn("entry 10: red {}, green {}, blue {}".format(*(v or 1 for v in entry)),

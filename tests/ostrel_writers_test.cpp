@@ -165,8 +165,56 @@ TEST(PngWriter, IndexingThroughATableChecksEveryPixel) {
                                [&](const std::uint8_t* d, std::size_t n) { png.insert(png.end(), d, d + n); },
                                &*indexed),
               "");
+    EXPECT_EQ(png[24], 4) << "15 colours take 4 bits";
     png_uint_32 rw = 0, rh = 0;
     EXPECT_EQ(readPng(png, rw, rh), rgb);
+}
+
+// More than 16 colours take 8 bits however numbered: the indices stay as
+// they are and the table is kept up to the last colour used.
+TEST(PngWriter, IndexingThroughATableKeepsManyColoursAsTheyAre) {
+    const std::uint32_t w = 40, h = 2;
+    std::array<std::array<std::uint8_t, 3>, 256> table{};
+    for (int v = 0; v < 256; ++v)
+        table[v] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v ^ 0x55), static_cast<std::uint8_t>(7 * v)};
+    std::vector<std::uint8_t> rows(w * h), rgb;
+    for (std::uint32_t y = 0; y < h; ++y)
+        for (std::uint32_t x = 0; x < w; ++x) {
+            auto v = static_cast<std::uint8_t>(100 + 3 * x);  // 40 colours, 100 to 217
+            rows[w * (h - 1 - y) + x] = v;
+            rgb.insert(rgb.end(), table[v].begin(), table[v].end());
+        }
+    auto indexed = ostrel::indexThroughTable(rgb, w, h, rows.data(), w, table);
+    ASSERT_TRUE(indexed);
+    EXPECT_EQ(indexed->palette.size(), 218u);
+    for (std::size_t i = 0; i < indexed->indices.size(); ++i) EXPECT_EQ(indexed->indices[i], 100 + 3 * (i % w)) << i;
+    std::vector<std::uint8_t> png;
+    ASSERT_EQ(ostrel::writePng(rgb, w, h,
+                               [&](const std::uint8_t* d, std::size_t n) { png.insert(png.end(), d, d + n); },
+                               &*indexed),
+              "");
+    png_uint_32 rw = 0, rh = 0;
+    EXPECT_EQ(readPng(png, rw, rh), rgb);
+}
+
+// RGBA pictures keep their alpha: translucent pixels come back as they were.
+TEST(PngWriter, RgbaRoundTripsWithItsAlpha) {
+    const std::uint32_t w = 9, h = 31;
+    std::vector<std::uint8_t> rgba(4 * w * h);
+    for (std::size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<std::uint8_t>(i * 97 + i / 7);
+    std::vector<std::uint8_t> png;
+    ASSERT_EQ(ostrel::writeRgbaPng(rgba, w, h,
+                                   [&](const std::uint8_t* d, std::size_t n) { png.insert(png.end(), d, d + n); }),
+              "");
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_memory(&image, png.data(), png.size()));
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<std::uint8_t> back(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, back.data(), 0, nullptr));
+    EXPECT_EQ(back, rgba);
+    EXPECT_NE(ostrel::writeRgbaPng(rgba, w, h + 1, [](const std::uint8_t*, std::size_t) {}), "")
+        << "more rows than pixels";
 }
 
 class OutputFile : public ::testing::Test {

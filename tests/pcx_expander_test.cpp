@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "rastel/engine_state.h"
+#include "engine_state.h"
 #include "support/temp_file.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "gdi_world.h"
-#include "rastel/engine_state.h"
+#include "engine_state.h"
 #include "support/device_rows.h"
 
 namespace {

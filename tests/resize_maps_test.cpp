@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "rastel/engine_state.h"
+#include "engine_state.h"
 
 namespace {
 

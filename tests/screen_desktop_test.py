@@ -289,7 +289,8 @@ class OnVirtualDesktop(unittest.TestCase):
                    "destroyed": lambda wid: self.xdotool("windowclose", wid)}
         for how, close in closers.items():
             with self.subTest(how=how):
-                viewer = self.start(OSTREL, "view", SAMPLE, "--show")
+                # With an output, --show shows that one picture until a key or the close.
+                viewer = self.start(OSTREL, "view", SAMPLE, "--show", "--window", self.path("closing.png"))
                 self.wait_until_shown(viewer)
                 close(self.window())
                 self.assertEqual(viewer.wait(WAIT), 0, viewer.stderr.read())

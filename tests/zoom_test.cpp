@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <rastel/rastel.h>
 
-#include "rastel/engine_state.h"
+#include "engine_state.h"
 
 namespace {
 

@@ -7,9 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <win16/screen.h>
+
 namespace win16::screen {
 
-constexpr uint32_t kModuleVersion = 2;
+constexpr uint32_t kModuleVersion = 3;
 
 struct Module {
     uint32_t version;  // kModuleVersion
@@ -32,6 +34,12 @@ struct Module {
     bool (*closed)();
     // Closes the window and the connection.
     void (*disconnect)();
+    // As Win16NextScreenEvent, Win16SetScreenTitle, Win16ResizableScreen
+    // and Win16ScreenDesktopSize.
+    int (*nextEvent)(int32_t timeoutMs, WIN16_SCREEN_EVENT* out);
+    void (*setTitle)(const char* title);
+    void (*setResizable)(bool on);
+    bool (*desktopSize)(int32_t* width, int32_t* height);
 };
 
 }  // namespace win16::screen

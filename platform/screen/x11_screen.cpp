@@ -7,12 +7,15 @@
 // the desktop's pixels, sends them, and feeds key presses and releases to
 // the stand-in's keyboard. It looks at most fifty times a second, so a
 // decode pays for little more than one copy of each row it draws. Host
-// calls hand their work to that thread and wait for it.
+// calls hand their work to that thread and wait for it. A program driven
+// by the window (the desktop viewer) takes its keys, sizes, wheel and drag
+// moves as events from a queue, waiting on a condition without polling.
 #include <win16/keyboard.h>
 #include <win16/screen.h>
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -46,6 +49,8 @@ constexpr auto kRefreshPeriod = std::chrono::milliseconds(20);
 constexpr auto kMapWait = std::chrono::seconds(2);
 // Rows copied under one hold of the GDI lock: about 8 KB, a microsecond or two.
 constexpr int32_t kBytesPerTake = 8 * 1024;
+// Events not yet taken; a program that never takes them loses the oldest.
+constexpr size_t kMostEvents = 512;
 
 int ignoreXError(::Display*, XErrorEvent*) { return 0; }
 
@@ -65,6 +70,10 @@ public:
     void flush() { call([this] { bringUpToDate(); }); }
     void release(uint16_t display);
     int waitKey(int32_t timeoutMs);
+    int nextEvent(int32_t timeoutMs, WIN16_SCREEN_EVENT& out);
+    void setTitle(const std::string& title);
+    void setResizable(bool on);
+    bool desktopSize(int32_t& width, int32_t& height) const;
     bool closed() const { return closed_.load(std::memory_order_acquire); }
     void disconnect();
 
@@ -73,6 +82,12 @@ private:
     void run();
     void handle(XEvent& event);
     void keyEvent(const XKeyEvent& key, bool down);
+    void pointerEvent(const XEvent& event);
+    void configured(const XConfigureEvent& event);
+    // Queues an event for nextEvent; a resize or drag right after another
+    // of its kind replaces or adds to it.
+    void queueEvent(const WIN16_SCREEN_EVENT& event);
+    void nameWindow();
     void exposed(const XExposeEvent& area);
     void releaseHeldKeys();
     void userClosed(bool windowLeft);
@@ -103,6 +118,8 @@ private:
     bool running_ = false;  // the thread takes jobs
     uint64_t keyPresses_ = 0;
     int lastKey_ = 0;
+    std::deque<WIN16_SCREEN_EVENT> events_;
+    std::atomic<int32_t> desktopWidth_{0}, desktopHeight_{0};
     std::atomic<bool> closed_{false};
 
     // Owned by the screen thread.
@@ -111,6 +128,10 @@ private:
     GC gc_ = nullptr;
     XImage* image_ = nullptr;
     bool mapped_ = false;
+    bool resizable_ = false;
+    int32_t windowWidth_ = 0, windowHeight_ = 0;  // as the desktop last said
+    bool dragging_ = false;
+    int dragX_ = 0, dragY_ = 0;
     win16::screen::RowPainter painter_;
     uint16_t display_ = 0;
     WIN16_DISPLAY_LAYOUT layout_{};
@@ -143,6 +164,8 @@ bool Screen::connect(const char* title, void (*closed)(), std::string& problem) 
         return false;
     }
     painter_.setMasks(visual->red_mask, visual->green_mask, visual->blue_mask);
+    desktopWidth_.store(DisplayWidth(x_, DefaultScreen(x_)));
+    desktopHeight_.store(DisplayHeight(x_, DefaultScreen(x_)));
     XSetErrorHandler(ignoreXError);
     XSetIOErrorHandler(lostDesktop);
     Bool detectable = False;
@@ -161,7 +184,9 @@ bool Screen::connect(const char* title, void (*closed)(), std::string& problem) 
         std::lock_guard<std::mutex> hold(lock_);
         stop_ = false;
         running_ = true;
+        events_.clear();
     }
+    resizable_ = false;
     thread_ = std::thread([this] { run(); });
     return true;
 }
@@ -242,6 +267,40 @@ int Screen::waitKey(int32_t timeoutMs) {
     return -1;
 }
 
+int Screen::nextEvent(int32_t timeoutMs, WIN16_SCREEN_EVENT& out) {
+    std::unique_lock<std::mutex> hold(lock_);
+    auto ready = [&] { return !events_.empty() || closed() || !running_; };
+    if (timeoutMs < 0)
+        changed_.wait(hold, ready);
+    else if (!changed_.wait_for(hold, std::chrono::milliseconds(timeoutMs), ready))
+        return 0;
+    if (!events_.empty()) {
+        out = events_.front();
+        events_.pop_front();
+        return 1;
+    }
+    if (closed()) {
+        out = WIN16_SCREEN_EVENT{WIN16_SCREEN_CLOSED, 0, 0, 0, 0};
+        return 1;
+    }
+    return -1;
+}
+
+void Screen::setTitle(const std::string& title) {
+    call([this, title] {
+        title_ = title;
+        nameWindow();
+    });
+}
+
+void Screen::setResizable(bool on) { call([this, on] { resizable_ = on; }); }
+
+bool Screen::desktopSize(int32_t& width, int32_t& height) const {
+    width = desktopWidth_.load();
+    height = desktopHeight_.load();
+    return width > 0 && height > 0;
+}
+
 // --- the screen thread ---
 
 void Screen::run() {
@@ -299,6 +358,12 @@ void Screen::handle(XEvent& event) {
     switch (event.type) {
         case KeyPress: keyEvent(event.xkey, true); break;
         case KeyRelease: keyEvent(event.xkey, false); break;
+        case ButtonPress:
+        case ButtonRelease:
+        case MotionNotify: pointerEvent(event); break;
+        case ConfigureNotify:
+            if (event.xconfigure.window == window_) configured(event.xconfigure);
+            break;
         case FocusOut: releaseHeldKeys(); break;
         case MapNotify:
             if (event.xmap.window == window_) mapped_ = true;
@@ -331,18 +396,85 @@ void Screen::exposed(const XExposeEvent& area) {
 void Screen::keyEvent(const XKeyEvent& key, bool down) {
     XKeyEvent copy = key;
     const uint8_t vk = win16::screen::virtualKey(XLookupKeysym(&copy, 0));
-    if (vk == 0) return;
+    char typed[8] = {};
+    KeySym symbol = 0;
+    const int length = down ? XLookupString(&copy, typed, sizeof typed, &symbol, nullptr) : 0;
+    // Only plain printable characters: "+" and "N" are keys of their own to the viewer.
+    const char character = length == 1 && typed[0] > 0x20 && typed[0] < 0x7F ? typed[0] : 0;
+    if (vk == 0 && character == 0) return;
     if (!down) {
         Win16ReleaseKey(vk);
         held_.reset(vk);
         return;
     }
-    Win16PressKey(vk);
-    held_.set(vk);
+    if (vk != 0) {
+        Win16PressKey(vk);
+        held_.set(vk);
+    }
+    queueEvent(WIN16_SCREEN_EVENT{WIN16_SCREEN_KEY, vk, character, 0, 0});
+    if (vk == 0) return;
     std::lock_guard<std::mutex> hold(lock_);
     ++keyPresses_;
     lastKey_ = vk;
     changed_.notify_all();
+}
+
+void Screen::pointerEvent(const XEvent& event) {
+    if (event.type == ButtonPress) {
+        const unsigned button = event.xbutton.button;
+        if (button == Button1) {
+            dragging_ = true;
+            dragX_ = event.xbutton.x;
+            dragY_ = event.xbutton.y;
+        } else if (button >= Button4 && button <= 7) {
+            const int32_t step = button == Button4 || button == 6 ? -1 : 1;
+            const bool sideways = button >= 6;
+            queueEvent(WIN16_SCREEN_EVENT{WIN16_SCREEN_WHEEL, 0, 0, sideways ? step : 0, sideways ? 0 : step});
+        }
+    } else if (event.type == ButtonRelease) {
+        if (event.xbutton.button == Button1) dragging_ = false;
+    } else if (dragging_ && (event.xmotion.state & Button1Mask)) {
+        const int32_t dx = event.xmotion.x - dragX_, dy = event.xmotion.y - dragY_;
+        dragX_ = event.xmotion.x;
+        dragY_ = event.xmotion.y;
+        if (dx != 0 || dy != 0) queueEvent(WIN16_SCREEN_EVENT{WIN16_SCREEN_DRAG, 0, 0, dx, dy});
+    }
+}
+
+void Screen::configured(const XConfigureEvent& event) {
+    if (event.width == windowWidth_ && event.height == windowHeight_) return;
+    windowWidth_ = event.width;
+    windowHeight_ = event.height;
+    queueEvent(WIN16_SCREEN_EVENT{WIN16_SCREEN_RESIZE, 0, 0, event.width, event.height});
+}
+
+void Screen::queueEvent(const WIN16_SCREEN_EVENT& event) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (!events_.empty() && events_.back().kind == event.kind) {
+        WIN16_SCREEN_EVENT& last = events_.back();
+        if (event.kind == WIN16_SCREEN_RESIZE) {
+            last = event;
+            return;
+        }
+        if (event.kind == WIN16_SCREEN_DRAG) {
+            last.x += event.x;
+            last.y += event.y;
+            return;
+        }
+    }
+    if (events_.size() >= kMostEvents) events_.pop_front();
+    events_.push_back(event);
+    changed_.notify_all();
+}
+
+// WM_NAME and _NET_WM_NAME both in UTF-8, so that any desktop shows the title whole.
+void Screen::nameWindow() {
+    if (window_ == 0) return;
+    const Atom utf8 = XInternAtom(x_, "UTF8_STRING", False);
+    const auto* text = reinterpret_cast<const unsigned char*>(title_.c_str());
+    const int length = static_cast<int>(title_.size());
+    XChangeProperty(x_, window_, XA_WM_NAME, utf8, 8, PropModeReplace, text, length);
+    XChangeProperty(x_, window_, XInternAtom(x_, "_NET_WM_NAME", False), utf8, 8, PropModeReplace, text, length);
 }
 
 // Keys let go of outside the window would otherwise stay down.
@@ -359,10 +491,7 @@ void Screen::userClosed(bool windowLeft) {
     window_ = 0;
     mapped_ = false;
     closed_.store(true, std::memory_order_release);
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        changed_.notify_all();
-    }
+    queueEvent(WIN16_SCREEN_EVENT{WIN16_SCREEN_CLOSED, 0, 0, 0, 0});
     if (onClosed_ != nullptr) onClosed_();
 }
 
@@ -374,21 +503,29 @@ bool Screen::makeWindow(int32_t width, int32_t height) {
                                       static_cast<unsigned>(height), 0, BlackPixel(x_, screen),
                                       BlackPixel(x_, screen));
         XSelectInput(x_, window_, KeyPressMask | KeyReleaseMask | ExposureMask | StructureNotifyMask |
-                                      FocusChangeMask);
+                                      FocusChangeMask | ButtonPressMask | ButtonReleaseMask | Button1MotionMask);
         deleteWindow_ = XInternAtom(x_, "WM_DELETE_WINDOW", False);
         XSetWMProtocols(x_, window_, &deleteWindow_, 1);
-        XStoreName(x_, window_, title_.c_str());
+        nameWindow();
         XClassHint hint{const_cast<char*>(title_.c_str()), const_cast<char*>("Win16Screen")};
         XSetClassHint(x_, window_, &hint);
         gc_ = XCreateGC(x_, window_, 0, nullptr);
-    } else if (image_ == nullptr || image_->width != width || image_->height != height) {
+        windowWidth_ = width;
+        windowHeight_ = height;
+    } else if (!resizable_ && (image_ == nullptr || image_->width != width || image_->height != height)) {
         XResizeWindow(x_, window_, static_cast<unsigned>(width), static_cast<unsigned>(height));
+        windowWidth_ = width;
+        windowHeight_ = height;
     }
-    // The window keeps the display's size.
+    // The window keeps the display's size, unless the user may size it.
     XSizeHints size{};
     size.flags = PMinSize | PMaxSize;
     size.min_width = size.max_width = width;
     size.min_height = size.max_height = height;
+    if (resizable_) {
+        size.flags = PMinSize;
+        size.min_width = size.min_height = 1;
+    }
     XSetWMNormalHints(x_, window_, &size);
 
     if (image_ == nullptr || image_->width != width || image_->height != height) {
@@ -520,8 +657,14 @@ int moduleWaitKey(int32_t timeoutMs) { return screen().waitKey(timeoutMs); }
 bool moduleClosed() { return screen().closed(); }
 void moduleDisconnect() { screen().disconnect(); }
 
+int moduleNextEvent(int32_t timeoutMs, WIN16_SCREEN_EVENT* out) { return screen().nextEvent(timeoutMs, *out); }
+void moduleSetTitle(const char* title) { screen().setTitle(title); }
+void moduleSetResizable(bool on) { screen().setResizable(on); }
+bool moduleDesktopSize(int32_t* width, int32_t* height) { return screen().desktopSize(*width, *height); }
+
 const win16::screen::Module kModule = {win16::screen::kModuleVersion, moduleConnect, moduleShow, moduleFlush,
-                                       moduleRelease, moduleWaitKey, moduleClosed, moduleDisconnect};
+                                       moduleRelease, moduleWaitKey, moduleClosed, moduleDisconnect,
+                                       moduleNextEvent, moduleSetTitle, moduleSetResizable, moduleDesktopSize};
 
 }  // namespace
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <array>
 
-#include "rastel/adjust/channel_tables.h"
-#include "rastel/adjust/row_exchange.h"
+#include "adjust/channel_tables.h"
+#include "adjust/row_exchange.h"
 
 namespace {
 

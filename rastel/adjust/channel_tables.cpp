@@ -1,8 +1,8 @@
-#include "rastel/adjust/channel_tables.h"
+#include "adjust/channel_tables.h"
 
 #include <cstring>
 
-#include "rastel/engine_state.h"
+#include "engine_state.h"
 
 namespace rastel {
 

@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "rastel/adjust/row_exchange.h"
+#include "adjust/row_exchange.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <bit>
 #include <cstring>
 
-#include "rastel/core/block_read.h"
-#include "rastel/engine_state.h"
+#include "core/block_read.h"
+#include "engine_state.h"
 
 namespace {
 

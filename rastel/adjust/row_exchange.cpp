@@ -1,4 +1,4 @@
-#include "rastel/adjust/row_exchange.h"
+#include "adjust/row_exchange.h"
 
 #include <win16/memory.h>
 

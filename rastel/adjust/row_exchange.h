@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "rastel/engine_state.h"
+#include "engine_state.h"
 
 namespace rastel {
 

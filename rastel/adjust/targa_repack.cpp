@@ -4,7 +4,7 @@
 #include <rastel/rastel.h>
 
 
-#include "rastel/adjust/row_exchange.h"
+#include "adjust/row_exchange.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <win16/memory.h>
 
-#include "rastel/engine_state.h"
+#include "engine_state.h"
 
 #include <cstring>
 

@@ -1,8 +1,8 @@
 // The palette: three component tables, one entry per call.
 #include <rastel/rastel.h>
 
-#include "rastel/colour/colour_args.h"
-#include "rastel/engine_state.h"
+#include "colour/colour_args.h"
+#include "engine_state.h"
 
 using rastel::State;
 using rastel::colour::entryOf;

@@ -1,5 +1,5 @@
 // The colour tables that ship in the library's data.
-#include "rastel/engine_state.h"
+#include "engine_state.h"
 
 namespace rastel {
 

@@ -2,8 +2,8 @@
 // (entries 0..255) and an X half (256..511).
 #include <rastel/rastel.h>
 
-#include "rastel/colour/colour_args.h"
-#include "rastel/engine_state.h"
+#include "colour/colour_args.h"
+#include "engine_state.h"
 
 using rastel::State;
 using rastel::colour::kXHalf;

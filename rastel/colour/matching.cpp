@@ -8,8 +8,8 @@
 // (the nearest entry is still found) and reported capped at 65535.
 #include <rastel/rastel.h>
 
-#include "rastel/colour/colour_args.h"
-#include "rastel/engine_state.h"
+#include "colour/colour_args.h"
+#include "engine_state.h"
 
 #include <cstdint>
 

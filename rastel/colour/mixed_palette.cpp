@@ -1,7 +1,7 @@
 // The palette of mixed colours that dithered 16-colour output draws from.
 #include <rastel/rastel.h>
 
-#include "rastel/engine_state.h"
+#include "engine_state.h"
 
 using rastel::State;
 

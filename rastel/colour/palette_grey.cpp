@@ -1,8 +1,8 @@
 // Grey value of a palette entry.
 #include <rastel/rastel.h>
 
-#include "rastel/colour/colour_args.h"
-#include "rastel/engine_state.h"
+#include "colour/colour_args.h"
+#include "engine_state.h"
 
 using rastel::State;
 using rastel::colour::entryOf;

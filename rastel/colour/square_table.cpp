@@ -2,8 +2,8 @@
 // (or, after INITLUT16, the palette's 15-bit colour words).
 #include <rastel/rastel.h>
 
-#include "rastel/colour/colour_args.h"
-#include "rastel/engine_state.h"
+#include "colour/colour_args.h"
+#include "engine_state.h"
 
 using rastel::State;
 using rastel::colour::entryOf;

@@ -1,9 +1,9 @@
 // One DOS read per block, never byte by byte.
-#include "rastel/core/block_read.h"
+#include "core/block_read.h"
 
 #include <win16/dos.h>
 
-#include "rastel/engine_state.h"
+#include "engine_state.h"
 
 namespace rastel {
 

@@ -1,10 +1,10 @@
 // Escape: polled once per decoded line, and on request by the viewer.
-#include "rastel/core/escape.h"
+#include "core/escape.h"
 
 #include <rastel/rastel.h>
 #include <win16/keyboard.h>
 
-#include "rastel/engine_state.h"
+#include "engine_state.h"
 
 namespace rastel {
 

@@ -4,7 +4,7 @@
 #include <win16/gdi.h>
 #include <win16/keyboard.h>
 
-#include "rastel/engine_state.h"
+#include "engine_state.h"
 
 using rastel::State;
 

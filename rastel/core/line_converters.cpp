@@ -1,5 +1,5 @@
 // Table look-ups only: one pass over the pixels per conversion step.
-#include "rastel/core/line_converters.h"
+#include "core/line_converters.h"
 
 #include <win16/gdi.h>
 #include <win16/memory.h>
@@ -7,8 +7,8 @@
 
 #include <algorithm>
 
-#include "rastel/core/line_expansion.h"
-#include "rastel/engine_state.h"
+#include "core/line_expansion.h"
+#include "engine_state.h"
 
 namespace rastel {
 

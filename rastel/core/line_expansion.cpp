@@ -6,7 +6,7 @@
 // byte shuffles: it looks up 32 pixels at a time by shuffles where all of
 // them are below 16 (the small palettes of line art and dithered images),
 // and takes the portable way's table otherwise.
-#include "rastel/core/line_expansion.h"
+#include "core/line_expansion.h"
 
 #include <win16/vector_level.h>
 

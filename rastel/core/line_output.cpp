@@ -1,14 +1,14 @@
 // The window output of a line by display colour mode, and the end of a line.
-#include "rastel/core/line_output.h"
+#include "core/line_output.h"
 
 #include <win16/gdi.h>
 
 #include <algorithm>
 
-#include "rastel/core/escape.h"
-#include "rastel/core/line_converters.h"
-#include "rastel/core/row_order.h"
-#include "rastel/engine_state.h"
+#include "core/escape.h"
+#include "core/line_converters.h"
+#include "core/row_order.h"
+#include "engine_state.h"
 
 namespace rastel {
 

@@ -26,9 +26,9 @@
 #include <cstring>
 #include <type_traits>
 
-#include "rastel/core/block_read.h"
-#include "rastel/core/line_output.h"
-#include "rastel/engine_state.h"
+#include "core/block_read.h"
+#include "core/line_output.h"
+#include "engine_state.h"
 
 namespace rastel {
 

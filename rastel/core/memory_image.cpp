@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "rastel/core/line_output.h"
-#include "rastel/engine_state.h"
+#include "core/line_output.h"
+#include "engine_state.h"
 
 namespace rastel {
 

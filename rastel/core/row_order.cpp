@@ -1,6 +1,6 @@
-#include "rastel/core/row_order.h"
+#include "core/row_order.h"
 
-#include "rastel/engine_state.h"
+#include "engine_state.h"
 
 namespace rastel {
 

@@ -1,11 +1,11 @@
 // One table look-up per destination pixel. When the map was made at the
 // pixel size in use its entries are byte offsets already; otherwise each is
 // turned back into a column first.
-#include "rastel/geometry/column_resample.h"
+#include "geometry/column_resample.h"
 
 #include <cstring>
 
-#include "rastel/engine_state.h"
+#include "engine_state.h"
 
 namespace rastel {
 

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "rastel/core/line_converters.h"
-#include "rastel/engine_state.h"
+#include "core/line_converters.h"
+#include "engine_state.h"
 
 using rastel::State;
 

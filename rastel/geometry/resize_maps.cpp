@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "rastel/engine_state.h"
-#include "rastel/geometry/column_resample.h"
+#include "engine_state.h"
+#include "geometry/column_resample.h"
 
 using rastel::State;
 

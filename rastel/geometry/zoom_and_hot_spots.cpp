@@ -2,7 +2,7 @@
 // hot-spot switch that maps 256-colour lines through both look-up stages.
 #include <rastel/rastel.h>
 
-#include "rastel/engine_state.h"
+#include "engine_state.h"
 
 using rastel::State;
 

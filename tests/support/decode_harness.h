@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "rastel/engine_state.h"
+#include "engine_state.h"
 #include "support/temp_file.h"
 
 namespace testsupport {

@@ -2,6 +2,9 @@
 #include "commands/command_line.h"
 #include "base/console.h"
 #include "commands/view_command.h"
+#include "desktop/desktop_viewer.h"
+
+#include <win16/screen.h>
 
 #include <ostrel_version.h>
 #include <unistd.h>
@@ -19,6 +22,9 @@ int main(int argc, char** argv) {
     // With an output on standard output, the report goes to standard error.
     std::ostream& report = command.writesToStandardOutput() ? static_cast<std::ostream&>(err) : out;
     int status = 2;
+    // Alone on a desktop, ostrel is the viewer of the current folder's pictures.
+    if (args.empty() && ostrel::desktopPresent() && Win16OpenScreen("ostrel"))
+        return ostrel::finishRun(ostrel::runDesktopViewer(ostrel::DesktopViewRequest{{"."}}, out, err), out, err);
     switch (command.kind) {
     case ostrel::Command::Kind::Help:
         out << command.text;

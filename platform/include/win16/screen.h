@@ -47,6 +47,43 @@ WIN16_API int Win16WaitScreenKey(int32_t timeoutMs);
 /* Closes the window and the connection to the desktop. */
 WIN16_API void Win16CloseScreen(void);
 
+/* --- a program driven by the window's events (the desktop viewer) --- */
+
+enum {
+    WIN16_SCREEN_KEY = 1,    /* key: virtual-key code; character: what it types (0 for none) */
+    WIN16_SCREEN_RESIZE = 2, /* x, y: the window's new width and height */
+    WIN16_SCREEN_WHEEL = 3,  /* y: steps, negative away from the user (up), x likewise sideways */
+    WIN16_SCREEN_DRAG = 4,   /* x, y: how far the pointer moved with the first button down */
+    WIN16_SCREEN_CLOSED = 5  /* the user closed the window */
+};
+
+typedef struct WIN16_SCREEN_EVENT {
+    int16_t kind;
+    uint8_t key;
+    char character;
+    int32_t x, y;
+} WIN16_SCREEN_EVENT;
+
+/* Takes the oldest event of the window not taken yet, waiting up to
+ * timeoutMs milliseconds (negative: without limit) while there is none;
+ * the wait costs no processor time. 1 with an event, 0 when the time ran
+ * out, -1 without a screen. Once the window is closed the last event is
+ * WIN16_SCREEN_CLOSED, given again on every call. Events are kept from
+ * Win16OpenScreen on; at most a few hundred wait. */
+WIN16_API int Win16NextScreenEvent(int32_t timeoutMs, WIN16_SCREEN_EVENT* out);
+/* Names the window (UTF-8). */
+WIN16_API void Win16SetScreenTitle(const char* title);
+/* On nonzero, the window may be resized by the user (each new size is a
+ * WIN16_SCREEN_RESIZE event) and keeps its size when a display of another
+ * size is shown; call before the first display is shown. */
+WIN16_API void Win16ResizableScreen(int on);
+/* Stops following the shown display: the window keeps its last picture
+ * (brought up to date first), and the screen's thread sleeps until the next
+ * Win16ShowDisplay. */
+WIN16_API void Win16ReleaseScreen(void);
+/* The size of the desktop the window is on; 1 on success. */
+WIN16_API int Win16ScreenDesktopSize(int32_t* width, int32_t* height);
+
 /* --- following a display's changes (what the screen module reads) --- */
 
 typedef struct WIN16_DISPLAY_LAYOUT {

@@ -318,7 +318,7 @@ WIN16_API BOOL16 Win16PostQuit(HTASK task, int16_t exitCode);
  * (no idle hook installed), at most timeoutMs; 1 when they do. */
 WIN16_API BOOL16 Win16WaitForIdle(uint16_t count, uint32_t timeoutMs);
 
-/* Writes the display as an RGB PNG file; 1 on success. */
+/* Writes the display as a PNG file (Win16EncodePng); 1 on success. */
 WIN16_API int Win16WriteDisplayPng(uint16_t display, const char* path);
 
 WIN16_END

@@ -7,6 +7,7 @@
 #include "kernel.h"
 #include "keyboard.h"
 #include "memory.h"
+#include "png.h"
 #include "screen.h"
 #include "types.h"
 #include "user.h"

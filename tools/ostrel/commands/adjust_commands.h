@@ -5,6 +5,7 @@
 
 #include "base/pixel_packing.h"
 #include "picture/backdrop.h"
+#include "session/row_operations.h"
 
 #include <cstdint>
 #include <optional>
@@ -14,12 +15,6 @@
 #include <vector>
 
 namespace ostrel {
-
-struct RowOperation {
-    enum class Kind { Brightness, Contrast, Grey, Mosaic } kind = Kind::Grey;
-    std::uint16_t percent = 100;  // brightness and contrast
-    std::uint16_t mask = 7;       // channels: 1 blue, 2 green, 4 red
-};
 
 struct AdjustRequest {
     std::string file;

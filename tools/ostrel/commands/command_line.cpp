@@ -162,8 +162,22 @@ Command parseView(const std::vector<std::string>& args) {
              return {};
          }},
     };
-    const ParsedArguments parsed = parseArguments(args, 1, options);
+    ParsedArguments parsed = parseArguments(args, 1, options);
+    v.zoom = zoom;
+    // The desktop viewer takes several files and folders; every other form one file.
+    if (opensDesktopViewer(v) && parsed.operands.size() > 1) {
+        v.moreFiles.assign(parsed.operands.begin() + 1, parsed.operands.end());
+        parsed.operands.resize(1);
+    }
     std::string problem = oneFile(parsed, "view", v.file);
+    if (problem == "more than one FILE")
+        problem = v.show ? "more than one FILE: --show of several takes only --depth and --background"
+                         : "more than one FILE (several are shown with --show)";
+    // The desktop viewer shows its pictures on the one colour given.
+    if (v.backdrop.isSolid()) {
+        const Rgba c = v.backdrop.at(0, 0);
+        v.background = Rgb{c.red, c.green, c.blue};
+    }
     if (problem.empty() && v.linesPerSecond != 0 && !v.show) problem = "--pace needs --show";
     if (problem.empty() && viaFile && !zoom) problem = "--via-file needs --zoom";
     if (problem.empty()) problem = distinctOutputs("--window", v.windowPng, "--memory", v.memoryBmp);

@@ -1,6 +1,7 @@
 #include "commands/view_command.h"
 
 #include "base/shown_name.h"
+#include "desktop/desktop_viewer.h"
 #include "outputs/bmp_writer.h"
 #include "outputs/png_output.h"
 #include "outputs/rgba_png.h"
@@ -58,7 +59,20 @@ int runInfo(const std::vector<std::string>& files, std::ostream& out, std::ostre
     return status;
 }
 
+bool opensDesktopViewer(const ViewRequest& request) {
+    return request.show && !request.windowPng && !request.memoryBmp && !request.zoom && request.linesPerSecond == 0 &&
+           request.frame == 0 && !request.packing;
+}
+
 int runView(const ViewRequest& request, std::ostream& out, std::ostream& err) {
+    if (opensDesktopViewer(request)) {
+        DesktopViewRequest desktop;
+        desktop.names.push_back(request.file);
+        desktop.names.insert(desktop.names.end(), request.moreFiles.begin(), request.moreFiles.end());
+        desktop.depth = request.depth;
+        desktop.background = request.background.value_or(Rgb{0, 0, 0});
+        return runDesktopViewer(desktop, out, err);
+    }
     InputFile file;
     if (!openInputFileOrSay(request.file, file, err)) return 1;
     RunOutputs outputs;

@@ -15,6 +15,8 @@ namespace ostrel {
 
 struct ViewRequest {
     std::string file;
+    std::vector<std::string> moreFiles;  // with --show: the files and folders after the first
+    std::optional<Rgb> background;       // --background R,G,B (the desktop viewer's)
     int depth = 24;
     std::size_t frame = 0;
     std::optional<std::string> windowPng;
@@ -30,6 +32,8 @@ struct ViewRequest {
 // Exit status: 0 done, 1 the file could not be shown whole (a message on
 // `err` says why; outputs are written when something could be shown).
 int runView(const ViewRequest& request, std::ostream& out, std::ostream& err);
+// Whether `--show` opens the desktop viewer: no outputs, zoom, pace, frame or packing asked for.
+bool opensDesktopViewer(const ViewRequest& request);
 // `ostrel info FILE...`: the structure of each file in turn, a blank line
 // between them; 1 when any of them could not be read to its end.
 int runInfo(const std::vector<std::string>& files, std::ostream& out, std::ostream& err);

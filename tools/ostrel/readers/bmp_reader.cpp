@@ -164,11 +164,10 @@ void readRunLengthRows(std::span<const std::uint8_t> data, const Header& h, Rast
     std::uint32_t x = 0, r = 0;  // r counts stored rows
     std::size_t in = 0;
     bool pastEnd = false;
+    // Encoders pad runs of odd-width rows to whole words: what a run puts
+    // past its row's end is dropped.
     auto put = [&](std::uint8_t index) {
-        if (x >= width || r >= height) {
-            pastEnd = true;
-            return;
-        }
+        if (x >= width) return;
         putIndex(image, std::size_t{imageRow(h, height, r)} * width + x, index);
         ++x;
     };
@@ -218,7 +217,7 @@ void readRunLengthRows(std::span<const std::uint8_t> data, const Header& h, Rast
             in += std::min(padded, data.size() - in);
         }
     }
-    if (pastEnd && image.damage.empty()) image.damage = "pixel data is damaged: a run goes past the end of its row";
+    if (pastEnd && image.damage.empty()) image.damage = "pixel data is damaged: a move goes past the end of the bitmap";
 }
 
 }  // namespace
@@ -285,7 +284,8 @@ RasterReadResult readBmp(std::span<const std::uint8_t> wholeFile) {
     if (h.bits <= 8) trimColourTable(image, fileEntries);
     noteAlpha(image);
 
-    image.description = "BMP, " + headerName(h.size) + ", " + std::to_string(h.bits) + " bits a pixel, " +
+    image.description = "BMP, " + headerName(h.size) + ", " + std::to_string(h.bits) +
+                        (h.bits == 1 ? " bit a pixel, " : " bits a pixel, ") +
                         compressionName(h.compression) + (h.height < 0 ? ", top-down" : ", bottom-up");
     result.image = std::move(image);
     return result;

@@ -16,9 +16,10 @@ namespace ostrel {
 // core header's 12 bytes.
 bool looksLikeBmp(std::span<const std::uint8_t> firstBytes);
 
-// Never reads outside the bytes. Runs past a row's end or the last row, and
-// pixel data cut short, are damage: what is missing stays transparent black.
-// Pixels that RLE deltas and early line ends skip are transparent too.
+// Never reads outside the bytes. Pixel data cut short and RLE moves past the
+// bitmap's end are damage: what is missing stays transparent black. Pixels
+// that RLE moves and early line ends skip are transparent too; what a run
+// puts past its row's end is dropped.
 RasterReadResult readBmp(std::span<const std::uint8_t> wholeFile);
 
 }  // namespace ostrel

@@ -1,6 +1,8 @@
 #include "readers/reader_table.h"
 
 #include "readers/bmp_reader.h"
+#include "readers/jpeg_reader.h"
+#include "readers/png_reader.h"
 
 #include <algorithm>
 #include <array>
@@ -37,14 +39,9 @@ Match sniffTarga(std::span<const std::uint8_t> bytes) {
 
 Match sniffBmp(std::span<const std::uint8_t> bytes) { return looksLikeBmp(bytes) ? Match::Sure : Match::No; }
 
-// Entries of the formats whose readers are plugged in below; each is sure
-// by its magic alone.
-Match sniffPng(std::span<const std::uint8_t> bytes) {
-    return startsWith(bytes, "\x89PNG\r\n\x1A\n") ? Match::Sure : Match::No;
-}
-Match sniffJpeg(std::span<const std::uint8_t> bytes) {
-    return startsWith(bytes, "\xFF\xD8\xFF") ? Match::Sure : Match::No;
-}
+// Each is sure by its magic alone.
+Match sniffPng(std::span<const std::uint8_t> bytes) { return looksLikePng(bytes) ? Match::Sure : Match::No; }
+Match sniffJpeg(std::span<const std::uint8_t> bytes) { return looksLikeJpeg(bytes) ? Match::Sure : Match::No; }
 
 ContentReadResult fromGif(std::span<const std::uint8_t> bytes) {
     GifParseResult parsed = parseGif(bytes);
@@ -58,26 +55,25 @@ ContentReadResult fromPcx(std::span<const std::uint8_t> bytes) {
     return {PictureContent(std::move(*parsed.file)), {}};
 }
 
-ContentReadResult fromTarga(std::span<const std::uint8_t> bytes) {
-    TargaParseResult parsed = parseTarga(bytes);
-    if (!parsed.image) return {std::nullopt, parsed.error};
-    return {PictureContent(std::move(*parsed.image)), {}};
-}
-
 ContentReadResult fromRaster(RasterReadResult read) {
     if (!read.image) return {std::nullopt, read.error};
     return {PictureContent(std::move(*read.image)), {}};
 }
 
+// True-colour files keep their stored pixels (16-bit rows go to the
+// library for repacking); colour-mapped and grey ones come as pictures.
+ContentReadResult fromTarga(std::span<const std::uint8_t> bytes) {
+    const bool trueColour = bytes.size() > 2 && (bytes[2] == 2 || bytes[2] == 10);
+    if (!trueColour) return fromRaster(readTarga(bytes));
+    TargaParseResult parsed = parseTarga(bytes);
+    if (!parsed.image) return {std::nullopt, parsed.error};
+    return {PictureContent(std::move(*parsed.image)), {}};
+}
+
 ContentReadResult fromBmp(std::span<const std::uint8_t> bytes) { return fromRaster(readBmp(bytes)); }
 
-// The readers of PNG and JPEG files are plugged in here: until then the
-// files are known, and said to be not read yet.
-ContentReadResult notReadYet(const char* format) {
-    return {std::nullopt, std::string(format) + " files are not read by this build of ostrel"};
-}
-ContentReadResult fromPng(std::span<const std::uint8_t>) { return notReadYet("PNG"); }
-ContentReadResult fromJpeg(std::span<const std::uint8_t>) { return notReadYet("JPEG"); }
+ContentReadResult fromPng(std::span<const std::uint8_t> bytes) { return fromRaster(readPng(bytes)); }
+ContentReadResult fromJpeg(std::span<const std::uint8_t> bytes) { return fromRaster(readJpeg(bytes)); }
 
 constexpr std::array<ReaderEntry, 6> Table = {{
     {"GIF", sniffGif, nullptr, fromGif},
@@ -112,10 +108,11 @@ std::span<const ReaderEntry> readerTable() { return Table; }
 const ReaderEntry* readerFor(std::span<const std::uint8_t> bytes, std::string_view name) {
     for (const ReaderEntry& e : Table)
         if (e.sniff(bytes) == Match::Sure) return &e;
-    for (const ReaderEntry& e : Table)
-        if (e.sniff(bytes) == Match::Likely) return &e;
+    // A name says more than a likeness of a byte or two.
     for (const ReaderEntry& e : Table)
         if (e.extension && nameEndsIn(name, e.extension)) return &e;
+    for (const ReaderEntry& e : Table)
+        if (e.sniff(bytes) == Match::Likely) return &e;
     return nullptr;
 }
 

@@ -2,8 +2,9 @@
 // its first bytes: the formats with a magic are tried first, then PCX (whose
 // one-byte mark needs a sound header to be sure), then Targa, which has no
 // magic and is taken only on a strict header check. A file none is sure of
-// goes to the first that finds it likely, so that a damaged file still gets
-// its own reader's message; a Targa file is also known by its name.
+// goes by its name where a format has no magic (a Targa file's ".tga"),
+// else to the first reader that finds it likely, so that a damaged file
+// still gets its own reader's message.
 #pragma once
 
 #include "readers/gif_file.h"

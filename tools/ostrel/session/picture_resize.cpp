@@ -92,12 +92,13 @@ std::string resizeTrueColour(const Picture& picture, std::uint32_t width, std::u
                              ResizedPicture& out) {
     const std::uint32_t w = picture.width, h = picture.height;
     const std::size_t sourceBytes = TrueColourHeadBytes + std::size_t{trueColourStride(w)} * h;
-    if (picture.trueColourDib.size() < sourceBytes) return "no true-colour bitmap to resize";
+    const std::vector<std::uint8_t>& dib = picture.trueColourDib.empty() ? picture.memoryImage : picture.trueColourDib;
+    if (dib.size() < sourceBytes) return "no true-colour bitmap to resize";
     GlobalBlock source24(static_cast<std::uint32_t>(sourceBytes));
     GlobalBlock dest24(TrueColourHeadBytes + trueColourStride(width) * height);
     if (!source24.host()) return outOfMemory("a true-colour copy", w, h);
     if (!dest24.host()) return outOfMemory("a true-colour copy", width, height);
-    std::memcpy(source24.host(), picture.trueColourDib.data(), sourceBytes);
+    std::memcpy(source24.host(), dib.data(), sourceBytes);
     GETCOLORDEPTH(24);
     resizeRows(source24, dest24, w, h, width, height);
     out.width = width;
@@ -105,7 +106,7 @@ std::string resizeTrueColour(const Picture& picture, std::uint32_t width, std::u
     out.trueColourRgb = rgbOf(dest24, width, height);
     // The held bitmap: the source's header with the new size, and the rows.
     out.memoryImage.assign(dest24.host(), dest24.host() + dest24.size());
-    std::memcpy(out.memoryImage.data(), picture.trueColourDib.data(), TrueColourHeadBytes);
+    std::memcpy(out.memoryImage.data(), dib.data(), TrueColourHeadBytes);
     auto put32 = [&out](std::size_t at, std::uint32_t v) {
         for (int k = 0; k < 4; ++k) out.memoryImage[at + k] = static_cast<std::uint8_t>(v >> (8 * k));
     };

@@ -25,7 +25,7 @@ std::string canvasLimitProblem(std::uint32_t width, std::uint32_t height) {
         return "picture too large to hold: " + std::to_string(width) + " x " + std::to_string(height) +
                " pixels need a memory image of " + std::to_string(memoryBytes) +
                " bytes, and a memory block holds at most " + std::to_string(MaxMemoryImageBytes) +
-               " (16 MiB: the 1064-byte head and rows rounded up to 4 bytes; 4096 x 4095 fits)";
+               " (512 MiB: the 1064-byte head and rows rounded up to 4 bytes)";
     return {};
 }
 

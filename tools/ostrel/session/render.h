@@ -19,9 +19,10 @@ namespace ostrel {
 constexpr std::uint32_t MaxLineWidth = 6148;      // the library's line buffer
 constexpr std::uint32_t MaxCanvasWidth = 32764;   // row bytes travel as a 16-bit integer
 constexpr std::uint32_t MaxCanvasHeight = 32767;  // rows travel as a 16-bit integer
-// The memory image is one memory block, and a block holds at most 16 MiB:
-// the 1064-byte head and the rows, each rounded up to a multiple of 4 bytes.
-constexpr std::uint64_t MaxMemoryImageBytes = std::uint64_t{16} << 20;
+// The memory image is one memory block, and a block holds at most what the
+// stand-in's 8192 selectors of 64 KiB tile, 512 MiB: the 1064-byte head and
+// the rows, each rounded up to a multiple of 4 bytes.
+constexpr std::uint64_t MaxMemoryImageBytes = std::uint64_t{512} << 20;
 
 // The capacities of the library's column and row maps bound a zoom.
 constexpr std::uint32_t MaxZoomWidth = 8320;
@@ -52,8 +53,9 @@ struct Picture {
     // 24-bit or 16-bit bitmap (a 40-byte head).
     std::vector<std::uint8_t> memoryImage;
     std::uint32_t memoryHeadBytes = 1064;
-    // A picture held at full colour: its 24-bit bitmap (40-byte head, rows
-    // bottom-up), which a resize starts from; empty otherwise.
+    // The 24-bit bitmap (40-byte head, rows bottom-up) a resize starts
+    // from, when it is not the memory image itself: a 24-bit PCX file's
+    // decoded rows, a 16-bit Targa file's expanded words; empty otherwise.
     std::vector<std::uint8_t> trueColourDib;
     // How the report names what was shown: "frame 0", "frames 0 to 3",
     // "Targa 24-bit run-length,".

@@ -51,7 +51,9 @@ RenderOutcome renderTrueColour(const TrueColourBitmap& bitmap24, const TrueColou
     const std::span<const std::uint8_t> kept = (held ? *held : bitmap24).packed();
     picture.memoryImage.assign(kept.begin(), kept.end());
     picture.memoryHeadBytes = RowBitmapHeadBytes;
-    picture.trueColourDib.assign(bitmap24.packed().begin(), bitmap24.packed().end());
+    // A resize starts from the 24-bit bitmap: the held one, unless that is
+    // the 16-bit one.
+    if (held) picture.trueColourDib.assign(bitmap24.packed().begin(), bitmap24.packed().end());
     if (zoom) {
         outcome.error = zoomWindow(session, options.depth, canvas, *zoom, picture.zoomRgb);
         if (!outcome.error.empty()) return outcome;

@@ -1,0 +1,461 @@
+"""The desktop viewer: `ostrel view FILE|FOLDER... --show` and `ostrel` alone.
+
+Under a virtual X server (Xvfb), keys sent with xdotool, the window read back
+with ImageMagick's import: after each key the window must equal, pixel for
+pixel, what the command-line form writes (--depth, --frame, --zoom, adjust
+...), cut or framed as the window places it; q, Escape and closing end the
+viewer with 0; osl ends in the viewer's window on the current folder. Skipped,
+with a message, where Xvfb, xdotool or ImageMagick are missing.
+
+Arguments: the paths of librastel.so and libzt_setup.so (the programs and the
+sample picture are found beside them in the build tree).
+"""
+import os
+import select
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+LIB_DIR = os.path.dirname(os.path.abspath(sys.argv[1]))
+BUILD_DIR = os.path.dirname(LIB_DIR)
+OSTREL = os.path.join(BUILD_DIR, "bin", "ostrel")
+OSL = os.path.join(BUILD_DIR, "bin", "osl")
+SAMPLE = os.path.join(BUILD_DIR, "sample", "ostrel_sample.gif")
+DESKTOP_TOOLS = ("Xvfb", "xdotool", "import", "stream")
+MISSING = [tool for tool in DESKTOP_TOOLS if shutil.which(tool) is None]
+WAIT = 60  # seconds; generous for sanitizer builds, never reached when things work
+SCREEN = (800, 600)
+
+
+def lzw_codes(pixels):
+    """8-bit pixels as 9-bit LZW codes: a clear code before the table grows past 9 bits."""
+    codes = [256]
+    run = 0
+    for p in pixels:
+        if run == 253:
+            codes.append(256)
+            run = 0
+        codes.append(p)
+        run += 1
+    codes.append(257)
+    data = bytearray()
+    acc = bits = 0
+    for c in codes:
+        acc |= c << bits
+        bits += 9
+        while bits >= 8:
+            data.append(acc & 0xFF)
+            acc >>= 8
+            bits -= 8
+    if bits:
+        data.append(acc & 0xFF)
+    out = bytearray(b"\x08")
+    for i in range(0, len(data), 255):
+        chunk = data[i:i + 255]
+        out += bytes((len(chunk),)) + chunk
+    return out + b"\x00"
+
+
+def write_gif(path, width, height, frames, delay=0, loops=None):
+    """A GIF of full-screen frames, each a function (x, y) -> colour 1..255
+    of a palette of strong colours; `delay` in hundredths of a second."""
+    palette = bytearray(768)
+    for i in range(1, 256):
+        palette[3 * i:3 * i + 3] = bytes(((i * 53) % 256, (i * 97 + 40) % 256, (255 - i * 3) % 256))
+    out = bytearray(b"GIF89a" + struct.pack("<HHBBB", width, height, 0xF7, 0, 0) + palette)
+    if loops is not None:
+        out += b"\x21\xff\x0bNETSCAPE2.0\x03\x01" + struct.pack("<H", loops) + b"\x00"
+    for colour in frames:
+        out += b"\x21\xf9\x04\x00" + struct.pack("<H", delay) + b"\x00\x00"
+        out += b"\x2c" + struct.pack("<HHHHB", 0, 0, width, height, 0)
+        out += lzw_codes(colour(x, y) for y in range(height) for x in range(width))
+    out += b"\x3b"
+    with open(path, "wb") as f:
+        f.write(out)
+
+
+def rgb_of_png(path):
+    return subprocess.run(["stream", "-map", "rgb", "-storage-type", "char", path, "-"],
+                          capture_output=True, check=True).stdout
+
+
+def crop(rgb, width, x, y, w, h):
+    return b"".join(rgb[3 * ((y + r) * width + x):3 * ((y + r) * width + x + w)] for r in range(h))
+
+
+def framed(rgb, w, h, room_w, room_h, background=(0, 0, 0)):
+    """A picture smaller than the window, centred on the background."""
+    x, y = (room_w - w) // 2, (room_h - h) // 2
+    back = bytes(background)
+    rows = []
+    for r in range(room_h):
+        if y <= r < y + h:
+            rows.append(back * x + rgb[3 * w * (r - y):3 * w * (r - y + 1)] + back * (room_w - w - x))
+        else:
+            rows.append(back * room_w)
+    return b"".join(rows)
+
+
+@unittest.skipIf(MISSING, "desktop viewer tests skipped: missing " + ", ".join(MISSING) +
+                 " (Debian packages xvfb, xdotool, imagemagick)")
+class DesktopViewer(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.TemporaryDirectory()
+        read_end, write_end = os.pipe()
+        cls.server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                                       "%dx%dx24" % SCREEN, "-nolisten", "tcp", "-noreset"],
+                                      pass_fds=(write_end,), stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as f:
+            number = f.readline().strip()
+        if not number:
+            cls.server.kill()
+            raise unittest.SkipTest("Xvfb did not start")
+        cls.env = dict(os.environ, DISPLAY=":" + number)
+        cls.env.pop("WIN16_SCREEN", None)
+        deadline = time.monotonic() + WAIT
+        while subprocess.run(["xdotool", "getdisplaygeometry"], env=cls.env, capture_output=True,
+                             timeout=WAIT).returncode != 0:
+            if time.monotonic() > deadline or cls.server.poll() is not None:
+                cls.server.kill()
+                raise AssertionError("the virtual X server :" + number + " never let a client in")
+            time.sleep(0.1)
+        cls.pictures = os.path.join(cls.tmp.name, "pictures")
+        os.mkdir(cls.pictures)
+        # Names in an order that is not the order of creation.
+        write_gif(cls.picture("b-still.gif"), 160, 120, [lambda x, y: (x // 4 + y // 3) % 255 + 1])
+        write_gif(cls.picture("a-small.gif"), 100, 80, [lambda x, y: (x * y) % 255 + 1])
+        write_gif(cls.picture("c-frames.gif"), 90, 60,
+                  [lambda x, y: 10, lambda x, y: 100 + x % 20, lambda x, y: 200 - y % 30], delay=40)
+        with open(cls.picture("notes.txt"), "w") as f:
+            f.write("not a picture\n")
+        # Wider than the screen.
+        write_gif(os.path.join(cls.tmp.name, "wide.gif"), 1000, 500, [lambda x, y: (x // 7 + y // 5) % 255 + 1])
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.terminate()
+        cls.server.wait(WAIT)
+        cls.tmp.cleanup()
+
+    @classmethod
+    def picture(cls, name):
+        return os.path.join(cls.pictures, name)
+
+    def path(self, name):
+        return os.path.join(self.tmp.name, name)
+
+    def xdotool(self, *args):
+        return subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True, check=True,
+                              timeout=WAIT).stdout
+
+    def start(self, *args, cwd=None, env=None):
+        viewer = subprocess.Popen([OSTREL, *args], env=env or self.env, cwd=cwd, stdout=subprocess.PIPE,
+                                  stderr=subprocess.PIPE, text=True)
+        self.addCleanup(viewer.stderr.close)
+        self.addCleanup(viewer.stdout.close)
+        self.addCleanup(viewer.kill)
+        self.addCleanup(self.close_windows)
+        return viewer
+
+    def close_windows(self):
+        for wid in subprocess.run(["xdotool", "search", "--class", "Win16Screen"], env=self.env,
+                                  capture_output=True, text=True).stdout.split():
+            subprocess.run(["xdotool", "windowclose", wid], env=self.env, capture_output=True)
+
+    def window(self, name="ostrel"):
+        wid = self.xdotool("search", "--sync", "--onlyvisible", "--name", name).split()[0]
+        self.xdotool("windowfocus", "--sync", wid)
+        return wid
+
+    def title(self, wid):
+        return self.xdotool("getwindowname", wid).strip()
+
+    def wait_title(self, wid, *words):
+        deadline = time.monotonic() + WAIT
+        while time.monotonic() < deadline:
+            now = self.title(wid)
+            if all(w in now for w in words):
+                return now
+            time.sleep(0.05)
+        self.fail("the title never said %s: %r" % (words, self.title(wid)))
+
+    def size(self, wid):
+        out = self.xdotool("getwindowgeometry", "--shell", wid)
+        values = dict(line.split("=") for line in out.split())
+        return int(values["WIDTH"]), int(values["HEIGHT"])
+
+    def shot(self, wid):
+        return subprocess.run(["import", "-window", wid, "-depth", "8", "rgb:-"], env=self.env,
+                              capture_output=True, check=True, timeout=WAIT).stdout
+
+    def assert_shows(self, wid, expected, what):
+        """The window comes to show `expected` (it may still be on its way)."""
+        deadline = time.monotonic() + WAIT
+        while True:
+            now = self.shot(wid)
+            if now == expected:
+                return
+            if time.monotonic() > deadline:
+                break
+            time.sleep(0.05)
+        differ = sum(1 for i in range(0, min(len(now), len(expected)), 3) if now[i:i + 3] != expected[i:i + 3])
+        self.fail("%s: the window differs from the command line's picture (%d bytes against %d, %d pixels differ)"
+                  % (what, len(now), len(expected), differ))
+
+    def written(self, *args):
+        """The window that the command-line form writes, as RGB."""
+        out = self.path("written.png")
+        subprocess.run([OSTREL, *args, "--window", out], env=self.env, check=True, capture_output=True,
+                       timeout=WAIT)
+        return rgb_of_png(out)
+
+    def press(self, wid, key, *title_words):
+        self.xdotool("key", key)
+        if title_words:
+            return self.wait_title(wid, *title_words)
+        return None
+
+    def line_of(self, viewer):
+        """The viewer's next line on standard output."""
+        ready, _, _ = select.select([viewer.stdout], [], [], WAIT)
+        self.assertTrue(ready, "the viewer said nothing")
+        return viewer.stdout.readline().strip()
+
+    def quit_with(self, viewer, wid, key):
+        self.xdotool("key", key)
+        self.assertEqual(viewer.wait(WAIT), 0, viewer.stderr.read())
+
+    def test_files_and_folders_in_name_order_and_the_navigation_keys(self):
+        still = self.picture("b-still.gif")
+        viewer = self.start("view", still, self.pictures, "--show")
+        wid = self.window()
+        self.wait_title(wid, "b-still.gif, 1/4")
+        self.assertTrue(self.title(wid).startswith("ostrel \u2014 b-still.gif, 1/4, frame 1/1, depth 24, zoom 100%"),
+                        self.title(wid))
+        self.assertEqual(self.size(wid), (160, 120))
+        self.assert_shows(wid, self.written("view", still), "first file")
+        small = framed(self.written("view", self.picture("a-small.gif")), 100, 80, 160, 120)
+        # The folder's pictures follow in name order; its text file is left out.
+        steps = [("Right", "a-small.gif, 2/4", small), ("space", "b-still.gif, 3/4", None),
+                 ("Next", "c-frames.gif, 4/4", None), ("Right", "b-still.gif, 1/4", None),
+                 ("Left", "c-frames.gif, 4/4", None), ("BackSpace", "b-still.gif, 3/4", None),
+                 ("Prior", "a-small.gif, 2/4", small), ("End", "c-frames.gif, 4/4", None),
+                 ("Home", "b-still.gif, 1/4", None)]
+        for key, words, expected in steps:
+            with self.subTest(key=key):
+                self.press(wid, key, words)
+                if expected is not None:
+                    self.assert_shows(wid, expected, key)
+        self.quit_with(viewer, wid, "q")
+
+    def test_display_modes_each_decoded_again(self):
+        still = self.picture("b-still.gif")
+        viewer = self.start("view", still, "--show", "--depth", "8")
+        wid = self.window()
+        self.wait_title(wid, "depth 8")
+        self.assert_shows(wid, self.written("view", still, "--depth", "8"), "depth 8")
+        for depth in (5, 4, 3, 24, 16, 8):
+            with self.subTest(depth=depth):
+                self.press(wid, "d", "depth %d," % depth)
+                self.assert_shows(wid, self.written("view", still, "--depth", str(depth)), "depth %d" % depth)
+        # f fades the 256-colour palette to black and back, through the library's fade records.
+        self.press(wid, "f")
+        deadline = time.monotonic() + WAIT
+        while ", fade " not in self.title(wid):
+            self.assertLess(time.monotonic(), deadline, "the fade never began")
+        while ", fade " in self.title(wid):
+            self.assertLess(time.monotonic(), deadline, "the fade never ended")
+            time.sleep(0.01)
+        self.assert_shows(wid, self.written("view", still, "--depth", "8"), "after the fade")
+        self.press(wid, "d", "depth 5,")
+        self.press(wid, "f", "256-colour mode")
+        self.quit_with(viewer, wid, "Escape")
+
+    def test_zoom_fit_and_scroll(self):
+        still = self.picture("b-still.gif")
+        viewer = self.start("view", still, "--show")
+        wid = self.window()
+        self.wait_title(wid, "zoom 100%")
+        # 150 %: 240 x 180, its top left corner in the window until scrolled.
+        self.press(wid, "plus", "zoom 150%")
+        zoomed = self.written("view", still, "--zoom", "240x180")
+        self.assert_shows(wid, crop(zoomed, 240, 0, 0, 160, 120), "zoom in")
+        self.press(wid, "l")
+        self.press(wid, "j")
+        self.assert_shows(wid, crop(zoomed, 240, 20, 15, 160, 120), "scrolled right and down")
+        self.press(wid, "h")
+        self.press(wid, "k")
+        self.assert_shows(wid, crop(zoomed, 240, 0, 0, 160, 120), "scrolled back")
+        # The scroll stops at the picture's edge.
+        for _ in range(6):
+            self.press(wid, "l")
+        self.assert_shows(wid, crop(zoomed, 240, 80, 0, 160, 120), "scrolled to the right edge")
+        self.xdotool("mousemove", "--window", wid, "100", "60", "mousedown", "1", "mousemove", "--window", wid,
+                     "130", "60", "mouseup", "1")
+        self.assert_shows(wid, crop(zoomed, 240, 50, 0, 160, 120), "dragged")
+        self.xdotool("click", "5")
+        self.assert_shows(wid, crop(zoomed, 240, 50, 48, 160, 120), "wheel")
+        # Back through 100 % to 67 %: 107 x 80, centred on the background.
+        self.press(wid, "minus", "zoom 100%")
+        self.press(wid, "minus", "zoom 67%")
+        self.assert_shows(wid, framed(self.written("view", still, "--zoom", "107x80"), 107, 80, 160, 120), "zoom out")
+        self.press(wid, "1", "zoom 100%")
+        self.assert_shows(wid, self.written("view", still), "actual size")
+        # A larger window: 0 fits the picture to it, enlarged.
+        self.xdotool("windowsize", "--sync", wid, "400", "200")
+        self.wait_title(wid, "zoom 100%")
+        self.assert_shows(wid, framed(self.written("view", still), 160, 120, 400, 200), "resized, not enlarged")
+        self.press(wid, "0", "zoom 166%")
+        self.assert_shows(wid, framed(self.written("view", still, "--zoom", "266x200"), 266, 200, 400, 200), "fit")
+        self.quit_with(viewer, wid, "q")
+
+    def test_a_picture_larger_than_the_screen_opens_fitted_and_fits_again_when_resized(self):
+        wide = self.path("wide.gif")
+        viewer = self.start("view", wide, "--show", "--background", "0,80,160")
+        wid = self.window()
+        self.wait_title(wid, "zoom 80%")
+        self.assertEqual(self.size(wid), (800, 400))
+        self.assert_shows(wid, self.written("view", wide, "--zoom", "800x400"), "opened fitted")
+        self.xdotool("windowsize", "--sync", wid, "500", "300")
+        self.wait_title(wid, "zoom 50%")
+        self.assert_shows(wid, framed(self.written("view", wide, "--zoom", "500x250"), 500, 250, 500, 300, (0, 80, 160)),
+                          "fitted again")
+        self.quit_with(viewer, wid, "q")
+
+    def test_adjustments_through_the_row_operations(self):
+        still = self.picture("b-still.gif")
+        viewer = self.start("view", still, "--show")
+        wid = self.window()
+        self.wait_title(wid, "zoom 100%")
+        cases = [("b", "brightness 90", ["--brightness", "90"]),
+                 ("B", "brightness 110", ["--brightness", "90", "--brightness", "110"]),
+                 ("c", "contrast 90", ["--brightness", "90", "--brightness", "110", "--contrast", "90"]),
+                 ("r", None, []),
+                 ("C", "contrast 110", ["--contrast", "110"]),
+                 ("g", "grey", ["--contrast", "110", "--grey"]),
+                 ("m", "mosaic", ["--contrast", "110", "--grey", "--mosaic"])]
+        for key, words, options in cases:
+            with self.subTest(key=key):
+                if words:
+                    self.press(wid, key, words)
+                else:
+                    self.press(wid, key)
+                    deadline = time.monotonic() + WAIT
+                    while ("brightness" in self.title(wid) or "contrast" in self.title(wid)) and \
+                            time.monotonic() < deadline:
+                        time.sleep(0.05)
+                expected = self.written("adjust", still, *options) if options else self.written("view", still)
+                self.assert_shows(wid, expected, key)
+        self.quit_with(viewer, wid, "q")
+
+    def test_frames_step_and_play_at_their_delays(self):
+        frames = self.picture("c-frames.gif")
+        expected = [self.written("view", frames, "--frame", str(k)) for k in range(3)]
+        viewer = self.start("view", frames, "--show")
+        wid = self.window()
+        # It plays at once: every frame shows, one after another.
+        seen = set()
+        deadline = time.monotonic() + WAIT
+        while len(seen) < 3 and time.monotonic() < deadline:
+            now = self.shot(wid)
+            if now in expected:
+                seen.add(expected.index(now))
+        self.assertEqual(seen, {0, 1, 2})
+        self.press(wid, "p", "frame")
+        self.wait_title(wid, "frame")
+        deadline = time.monotonic() + WAIT
+        while "playing" in self.title(wid) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        paused = self.title(wid)
+        k = int(paused.split("frame ")[1].split("/")[0]) - 1
+        self.assert_shows(wid, expected[k], "paused")
+        self.press(wid, "n", "frame %d/3" % ((k + 1) % 3 + 1))
+        self.assert_shows(wid, expected[(k + 1) % 3], "next frame")
+        self.press(wid, "N", "frame %d/3" % (k + 1))
+        self.assert_shows(wid, expected[k], "previous frame")
+        self.quit_with(viewer, wid, "q")
+
+    def test_information_and_saving(self):
+        still = self.picture("b-still.gif")
+        work = tempfile.mkdtemp(dir=self.tmp.name)
+        viewer = self.start("view", still, "--show", cwd=work)
+        wid = self.window()
+        self.wait_title(wid, "zoom 100%")
+        plain = self.written("view", still)
+        self.press(wid, "i", ", info")
+        deadline = time.monotonic() + WAIT
+        while self.shot(wid) == plain and time.monotonic() < deadline:
+            time.sleep(0.05)
+        with_info = self.shot(wid)
+        self.assertNotEqual(with_info, plain)
+        # The text lies at the top left; the bottom rows show the picture.
+        self.assertEqual(with_info[3 * 160 * 100:], plain[3 * 160 * 100:])
+        self.press(wid, "s")
+        self.assertEqual(self.line_of(viewer), "saved b-still.png")
+        self.assertEqual(rgb_of_png(os.path.join(work, "b-still.png")), with_info)
+        self.press(wid, "i")
+        self.assert_shows(wid, plain, "info off")
+        # A second save takes a new name.
+        self.press(wid, "s")
+        self.assertEqual(self.line_of(viewer), "saved b-still-2.png")
+        self.assertEqual(rgb_of_png(os.path.join(work, "b-still-2.png")), plain)
+        self.quit_with(viewer, wid, "q")
+
+    def test_quit_escape_and_closing_end_with_status_0(self):
+        for how in ("q", "Escape", "close"):
+            with self.subTest(how=how):
+                viewer = self.start("view", self.picture("b-still.gif"), "--show")
+                wid = self.window()
+                self.wait_title(wid, "zoom 100%")
+                began = time.monotonic()
+                if how == "close":
+                    self.xdotool("windowclose", wid)
+                else:
+                    self.xdotool("key", how)
+                self.assertEqual(viewer.wait(WAIT), 0, viewer.stderr.read())
+                # Said, not asserted: a loaded machine may take longer.
+                print("%s ended the viewer in %.3f s" % (how, time.monotonic() - began), file=sys.stderr)
+
+    def test_ostrel_alone_views_the_current_folder(self):
+        viewer = self.start(cwd=self.pictures)
+        wid = self.window()
+        self.wait_title(wid, "a-small.gif, 1/3")
+        self.assert_shows(wid, self.written("view", self.picture("a-small.gif")), "current folder")
+        self.quit_with(viewer, wid, "q")
+
+    def test_ostrel_alone_without_a_desktop_prints_its_usage(self):
+        env = dict(self.env)
+        env.pop("DISPLAY")
+        r = subprocess.run([OSTREL], env=env, cwd=self.pictures, capture_output=True, text=True, timeout=WAIT)
+        self.assertEqual(r.returncode, 2)
+        self.assertIn("usage: ostrel", r.stderr)
+
+    @unittest.skipUnless(os.path.exists(OSL), "the launcher osl is not built")
+    def test_launcher_ends_in_the_viewer_on_the_current_folder(self):
+        env = dict(self.env, WIN16_SCREEN="1")
+        # Into a file: the viewer that osl starts holds what osl leaves open.
+        said = open(self.path("osl.err"), "w+")
+        self.addCleanup(said.close)
+        launcher = subprocess.Popen([OSL], env=env, cwd=self.pictures, stdout=subprocess.DEVNULL, stderr=said)
+        self.addCleanup(launcher.kill)
+        self.addCleanup(self.close_windows)
+        wid = self.window("ostrel \u2014")
+        self.wait_title(wid, "a-small.gif, 1/3")
+        self.assert_shows(wid, self.written("view", self.picture("a-small.gif")), "viewer started by osl")
+        self.assertEqual(launcher.wait(WAIT), 0, open(self.path("osl.err")).read())
+        self.xdotool("key", "q")
+        deadline = time.monotonic() + WAIT
+        while subprocess.run(["xdotool", "search", "--name", "ostrel \u2014"], env=self.env,
+                             capture_output=True).returncode == 0:
+            self.assertLess(time.monotonic(), deadline, "the viewer did not end")
+            time.sleep(0.05)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0]] + sys.argv[3:], verbosity=2)

@@ -1,0 +1,596 @@
+#include "desktop/desktop_viewer.h"
+
+#include "base/shown_name.h"
+#include "desktop/palette_fade.h"
+#include "desktop/picture_source.h"
+#include "desktop/view_geometry.h"
+#include "desktop/viewer_keys.h"
+#include "desktop/viewer_window.h"
+#include "outputs/output_file.h"
+#include "outputs/png_writer.h"
+#include "session/rgb_on_window.h"
+#include "session/row_operations.h"
+#include "session/true_colour_picture.h"
+
+#include <win16/win16.h>
+#include <win16/screen.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <memory>
+#include <thread>
+
+namespace ostrel {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int DepthCycle[] = {24, 16, 8, 5, 4, 3};
+constexpr double ZoomStep = 1.5;
+// The largest window: the stand-in's displays hold at most 8192 x 8192.
+constexpr std::uint32_t MostWindowSide = 8192;
+// Frames of an animation kept once decoded, so that later loops cost no decode.
+constexpr std::uint64_t MostKeptFrameBytes = std::uint64_t{256} << 20;
+
+int nextDepth(int depth) {
+    const int* at = std::find(std::begin(DepthCycle), std::end(DepthCycle), depth);
+    return at == std::end(DepthCycle) || at + 1 == std::end(DepthCycle) ? DepthCycle[0] : at[1];
+}
+
+std::string leafName(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos || path.size() == 1 ? path : path.substr(slash + 1);
+}
+
+// A delay below 2 hundredths of a second counts as 10, as browsers do.
+std::chrono::milliseconds frameDelay(std::uint16_t centiseconds) {
+    return std::chrono::milliseconds(10 * (centiseconds < 2 ? 10 : centiseconds));
+}
+
+bool isFolder(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The name a saved view takes in the current folder: the file's name with
+// ".png" for its ending, numbered when that is taken, never over a file.
+std::string saveName(const std::string& path) {
+    std::string stem = leafName(path);
+    const std::size_t dot = stem.rfind('.');
+    if (dot != std::string::npos && dot > 0) stem.erase(dot);
+    for (int n = 1; n < 10000; ++n) {
+        const std::string name = n == 1 ? stem + ".png" : stem + "-" + std::to_string(n) + ".png";
+        struct stat info;
+        if (lstat(name.c_str(), &info) != 0) return name;
+    }
+    return {};
+}
+
+class Viewer {
+public:
+    Viewer(const DesktopViewRequest& request, std::vector<std::string> files, std::ostream& out, std::ostream& err)
+        : files_(std::move(files)), depth_(request.depth), background_(request.background), out_(out), err_(err) {}
+
+    int run();
+
+private:
+    bool openFile(std::size_t index);
+    bool openSomeFile(std::size_t from, int direction);
+    std::shared_ptr<const ShownFrame> frame(std::size_t k);
+    void rebuild();
+    void show();
+    std::string title() const;
+    std::vector<std::string> infoLines() const;
+    void act(ViewerAction action);
+    void scroll(std::int64_t dx, std::int64_t dy);
+    void resized(PixelSize size);
+    void setFrame(std::size_t k);
+    void advancePlayback();
+    void save();
+    void fade();
+    void dropEscapeTyped();
+    int nextEvent(int timeoutMs, WIN16_SCREEN_EVENT& event);
+
+    enum class ZoomMode { FitIfLarger, Fit, Scale };
+
+    std::vector<std::string> files_;
+    std::size_t index_ = 0;
+    int depth_;
+    Rgb background_;
+    std::ostream& out_;
+    std::ostream& err_;
+
+    std::unique_ptr<PictureSource> source_;
+    std::size_t frame_ = 0;
+    std::vector<std::shared_ptr<ShownFrame>> frames_;  // of the file at depth_, as decoded
+    std::uint64_t keptBytes_ = 0;
+    std::vector<RowOperation> operations_;
+    ZoomMode zoomMode_ = ZoomMode::FitIfLarger;
+    double scale_ = 1;
+    std::int64_t scrollX_ = 0, scrollY_ = 0;
+    bool info_ = false;
+    std::string note_;  // said in the title once, after a key that could not be done
+
+    // What the window shows: the picture as changed and zoomed.
+    std::vector<std::uint8_t> view_;
+    PixelSize pictureSize_, viewSize_;
+    std::string problem_;
+
+    bool playing_ = false;
+    std::uint32_t loopsDone_ = 0;
+    Clock::time_point due_{};
+
+    ViewerWindow window_;
+    std::deque<WIN16_SCREEN_EVENT> pending_;
+    // OSTREL_VIEWER_TIMES=FILE: how long each key took to its picture on the
+    // desktop, and how late each frame of an animation came, for the benchmark.
+    std::FILE* times_ = nullptr;
+
+public:
+    ~Viewer() {
+        if (times_) std::fclose(times_);
+    }
+};
+
+bool Viewer::openFile(std::size_t index) {
+    auto source = std::make_unique<PictureSource>();
+    if (std::string problem = source->open(files_[index]); !problem.empty()) {
+        sayProblem(err_, files_[index], problem);
+        return false;
+    }
+    source_ = std::move(source);
+    index_ = index;
+    frame_ = 0;
+    frames_.assign(source_->frameCount(), nullptr);
+    keptBytes_ = 0;
+    operations_.clear();
+    zoomMode_ = ZoomMode::FitIfLarger;
+    scrollX_ = scrollY_ = 0;
+    playing_ = source_->frameCount() > 1;
+    loopsDone_ = 0;
+    due_ = Clock::now();
+    return true;
+}
+
+// Files that cannot be read leave the list; false when none is left.
+bool Viewer::openSomeFile(std::size_t from, int direction) {
+    while (!files_.empty()) {
+        from = std::min(from, files_.size() - 1);
+        if (openFile(from)) return true;
+        files_.erase(files_.begin() + static_cast<std::ptrdiff_t>(from));
+        if (direction < 0 && from > 0) --from;
+    }
+    return false;
+}
+
+std::shared_ptr<const ShownFrame> Viewer::frame(std::size_t k) {
+    if (frames_[k]) return frames_[k];
+    auto shown = std::make_shared<ShownFrame>(source_->render(depth_, k));
+    for (const std::string& damage : shown->damage) sayProblem(err_, files_[index_], damage);
+    if (shown->stoppedByEscape) dropEscapeTyped();
+    const std::uint64_t bytes = shown->rgb.size();
+    // A decode stopped by Escape is not kept: the frame is decoded again when asked for.
+    if (!shown->stoppedByEscape && (frames_.size() == 1 || keptBytes_ + bytes <= MostKeptFrameBytes)) {
+        keptBytes_ += bytes;
+        frames_[k] = shown;
+    }
+    return shown;
+}
+
+void Viewer::rebuild() {
+    problem_.clear();
+    const std::shared_ptr<const ShownFrame> kept = frame(frame_);
+    const ShownFrame& shown = *kept;
+    if (!shown.error.empty()) {
+        problem_ = shown.error;
+        view_.clear();
+        pictureSize_ = viewSize_ = {0, 0};
+        return;
+    }
+    pictureSize_ = {shown.width, shown.height};
+    const std::vector<std::uint8_t>* picture = &shown.rgb;
+    std::vector<std::uint8_t> changed;
+    if (!operations_.empty()) {
+        std::string problem = checkWidth(operations_, shown.width);
+        TrueColourBitmap bitmap;
+        if (problem.empty()) problem = loadRgb(shown.rgb, shown.width, shown.height, bitmap);
+        if (problem.empty()) {
+            for (const RowOperation& op : operations_) apply(op, bitmap);
+            problem = showOnWindow(bitmap, 24, changed);
+        }
+        if (problem.empty()) {
+            picture = &changed;
+        } else {
+            note_ = problem;
+            operations_.clear();
+        }
+    }
+    const PixelSize room = window_.size();
+    PixelSize size = pictureSize_;
+    switch (zoomMode_) {
+    case ZoomMode::FitIfLarger:
+        if (size.width > room.width || size.height > room.height) size = fitInside(size, room);
+        break;
+    case ZoomMode::Fit: size = fitInside(size, room); break;
+    case ZoomMode::Scale: size = scaled(size, scale_); break;
+    }
+    if (size == pictureSize_) {
+        view_ = *picture;
+    } else if (std::string problem = zoomRgb(*picture, shown.width, shown.height, size.width, size.height, view_);
+               !problem.empty()) {
+        note_ = problem;
+        view_ = *picture;
+        size = pictureSize_;
+    }
+    viewSize_ = size;
+    scale_ = double(size.width) / pictureSize_.width;
+}
+
+std::string Viewer::title() const {
+    std::string t = "ostrel \u2014 " + shownName(leafName(files_[index_])) + ", " + std::to_string(index_ + 1) + "/" +
+                    std::to_string(files_.size());
+    t += ", frame " + std::to_string(frame_ + 1) + "/" + std::to_string(source_->frameCount());
+    if (playing_) t += " playing";
+    t += ", depth " + std::to_string(depth_);
+    if (pictureSize_.width > 0)
+        t += ", zoom " + std::to_string(static_cast<long>(std::lround(100.0 * viewSize_.width / pictureSize_.width))) +
+             "%";
+    for (const RowOperation& op : operations_) t += ", " + describe(op);
+    if (info_) t += ", info";
+    if (!note_.empty()) t += " (" + note_ + ")";
+    return t;
+}
+
+std::vector<std::string> Viewer::infoLines() const {
+    std::vector<std::string> lines;
+    lines.push_back(shownName(files_[index_]));
+    lines.push_back(std::string(source_->kindName()) + ", " + std::to_string(pictureSize_.width) + " x " +
+                    std::to_string(pictureSize_.height) + ", " + std::to_string(source_->frameCount()) +
+                    (source_->frameCount() == 1 ? " frame" : " frames"));
+    lines.push_back("frame " + std::to_string(frame_ + 1) + ", delay " + std::to_string(source_->delay(frame_)) +
+                    "/100 s");
+    lines.push_back("depth " + std::to_string(depth_) + ", shown at " + std::to_string(viewSize_.width) + " x " +
+                    std::to_string(viewSize_.height));
+    if (!problem_.empty()) lines.push_back(problem_);
+    return lines;
+}
+
+void Viewer::show() {
+    const Placement at = place(viewSize_, window_.size(), scrollX_, scrollY_);
+    scrollX_ = at.scrollX;
+    scrollY_ = at.scrollY;
+    window_.draw(view_, viewSize_, at, background_);
+    if (info_ || !problem_.empty()) window_.drawText(info_ ? infoLines() : std::vector<std::string>{problem_});
+    window_.present(title());
+    note_.clear();
+}
+
+void Viewer::scroll(std::int64_t dx, std::int64_t dy) {
+    const Placement before = place(viewSize_, window_.size(), scrollX_, scrollY_);
+    const Placement after = place(viewSize_, window_.size(), scrollX_ + dx, scrollY_ + dy);
+    if (before.scrollX == after.scrollX && before.scrollY == after.scrollY) return;
+    scrollX_ = after.scrollX;
+    scrollY_ = after.scrollY;
+    show();
+}
+
+void Viewer::resized(PixelSize size) {
+    size = {std::clamp<std::uint32_t>(size.width, 1, MostWindowSide),
+            std::clamp<std::uint32_t>(size.height, 1, MostWindowSide)};
+    if (size == window_.size()) return;
+    std::string problem;
+    if (!window_.make(size, problem)) {
+        sayProblem(err_, "window", problem);
+        return;
+    }
+    zoomMode_ = ZoomMode::FitIfLarger;
+    rebuild();
+    show();
+}
+
+void Viewer::setFrame(std::size_t k) {
+    frame_ = k;
+    rebuild();
+    show();
+}
+
+// The next frame at its time; the one after it is decoded meanwhile.
+void Viewer::advancePlayback() {
+    std::size_t next = frame_ + 1;
+    if (next >= source_->frameCount()) {
+        ++loopsDone_;
+        if (source_->loops() != 0 && loopsDone_ >= source_->loops()) {
+            playing_ = false;
+            show();
+            return;
+        }
+        next = 0;
+    }
+    setFrame(next);
+    const Clock::time_point now = Clock::now();
+    if (times_)
+        std::fprintf(times_, "frame %zu late %.3f ms\n", next,
+                     std::chrono::duration<double, std::milli>(now - due_).count());
+    due_ += frameDelay(source_->delay(next));
+    if (due_ < now) due_ = now;  // too late already: no burst to catch up
+    const std::size_t ahead = next + 1 < source_->frameCount() ? next + 1 : 0;
+    (void)frame(ahead);
+}
+
+void Viewer::save() {
+    const std::vector<std::uint8_t> rgb = window_.pixels();
+    const std::string name = saveName(files_[index_]);
+    std::string problem = rgb.empty() ? "cannot read the window" : name.empty() ? "no free name to save under" : "";
+    std::vector<std::uint8_t> png;
+    if (problem.empty()) png = encodePng(rgb, window_.size().width, window_.size().height, problem);
+    if (problem.empty()) problem = writeFileWhole(name, png);
+    if (!problem.empty()) {
+        sayProblem(err_, name.empty() ? "save" : name, problem);
+        note_ = "not saved";
+        return;
+    }
+    out_ << "saved " << shownName(name) << std::endl;
+}
+
+// The palette of the 256-colour mode faded to black and back, in steps of
+// 4/32, holding black a moment.
+void Viewer::fade() {
+    if (depth_ != 8 || view_.empty()) {
+        note_ = "fade: in the 256-colour mode (depth 8) only";
+        show();
+        return;
+    }
+    const Placement at = place(viewSize_, window_.size(), scrollX_, scrollY_);
+    {
+        PaletteFade palette(view_);
+        for (int k = 1; k <= 16; ++k) {
+            const std::int32_t factor = k <= 8 ? 32 - 4 * k : 4 * (k - 8);
+            const std::vector<std::uint8_t> faded = palette.step(factor);
+            if (faded.empty()) break;
+            window_.draw(faded, viewSize_, at, background_);
+            window_.present(title() + ", fade " + std::to_string(factor) + "/32");
+            std::this_thread::sleep_for(std::chrono::milliseconds(factor == 0 ? 200 : 30));
+        }
+    }
+    show();
+}
+
+void Viewer::dropEscapeTyped() {
+    // The Escape press that stopped a decode is not also a quit.
+    WIN16_SCREEN_EVENT event;
+    while (Win16NextScreenEvent(0, &event) == 1) {
+        pending_.push_back(event);
+        if (event.kind == WIN16_SCREEN_CLOSED) break;
+    }
+    for (auto at = pending_.begin(); at != pending_.end(); ++at)
+        if (at->kind == WIN16_SCREEN_KEY && at->key == 0x1B) {
+            pending_.erase(at);
+            break;
+        }
+}
+
+int Viewer::nextEvent(int timeoutMs, WIN16_SCREEN_EVENT& event) {
+    if (!pending_.empty()) {
+        event = pending_.front();
+        pending_.pop_front();
+        return 1;
+    }
+    return Win16NextScreenEvent(timeoutMs, &event);
+}
+
+void Viewer::act(ViewerAction action) {
+    using A = ViewerAction;
+    const std::size_t count = files_.size();
+    auto goTo = [&](std::size_t index, int direction) {
+        if (!openSomeFile(index, direction)) return;
+        rebuild();
+        show();
+    };
+    const PixelSize room = window_.size();
+    const std::int64_t stepX = std::max<std::uint32_t>(room.width / 8, 1);
+    const std::int64_t stepY = std::max<std::uint32_t>(room.height / 8, 1);
+    switch (action) {
+    case A::NextFile: goTo(index_ + 1 < count ? index_ + 1 : 0, 1); break;
+    case A::PreviousFile: goTo(index_ > 0 ? index_ - 1 : count - 1, -1); break;
+    case A::FirstFile: goTo(0, 1); break;
+    case A::LastFile: goTo(count - 1, -1); break;
+    case A::NextFrame:
+        playing_ = false;
+        setFrame(frame_ + 1 < source_->frameCount() ? frame_ + 1 : 0);
+        break;
+    case A::PreviousFrame:
+        playing_ = false;
+        setFrame(frame_ > 0 ? frame_ - 1 : source_->frameCount() - 1);
+        break;
+    case A::PlayPause:
+        if (source_->frameCount() < 2) break;
+        playing_ = !playing_;
+        loopsDone_ = 0;
+        due_ = Clock::now() + frameDelay(source_->delay(frame_));
+        show();
+        break;
+    case A::ZoomIn:
+    case A::ZoomOut:
+        if (pictureSize_.width == 0) break;
+        scale_ = action == A::ZoomIn ? std::min(scale_ * ZoomStep, largestScale(pictureSize_)) : scale_ / ZoomStep;
+        zoomMode_ = ZoomMode::Scale;
+        rebuild();
+        show();
+        break;
+    case A::FitWindow:
+    case A::ActualSize:
+        zoomMode_ = action == A::FitWindow ? ZoomMode::Fit : ZoomMode::Scale;
+        scale_ = 1;
+        rebuild();
+        show();
+        break;
+    case A::ScrollLeft: scroll(-stepX, 0); break;
+    case A::ScrollRight: scroll(stepX, 0); break;
+    case A::ScrollUp: scroll(0, -stepY); break;
+    case A::ScrollDown: scroll(0, stepY); break;
+    case A::NextDepth:
+        depth_ = nextDepth(depth_);
+        frames_.assign(source_->frameCount(), nullptr);
+        keptBytes_ = 0;
+        rebuild();
+        show();
+        break;
+    case A::BrightnessDown:
+    case A::BrightnessUp:
+    case A::ContrastDown:
+    case A::ContrastUp: {
+        RowOperation op;
+        const bool brightness = action == A::BrightnessDown || action == A::BrightnessUp;
+        op.kind = brightness ? RowOperation::Kind::Brightness : RowOperation::Kind::Contrast;
+        op.percent = action == A::BrightnessDown || action == A::ContrastDown ? 90 : 110;
+        operations_.push_back(op);
+        rebuild();
+        show();
+        break;
+    }
+    case A::Grey:
+    case A::Mosaic:
+        operations_.push_back(RowOperation{action == A::Grey ? RowOperation::Kind::Grey : RowOperation::Kind::Mosaic});
+        rebuild();
+        show();
+        break;
+    case A::AsRead:
+        operations_.clear();
+        rebuild();
+        show();
+        break;
+    case A::Fade: fade(); break;
+    case A::Info:
+        info_ = !info_;
+        show();
+        break;
+    case A::Save: save(); break;
+    case A::None:
+    case A::Escape:
+    case A::Quit: break;
+    }
+}
+
+int Viewer::run() {
+    if (const char* path = std::getenv("OSTREL_VIEWER_TIMES"); path && *path) times_ = std::fopen(path, "a");
+    if (!openSomeFile(0, 1)) {
+        err_ << "ostrel: no picture to show\n";
+        return 1;
+    }
+    std::int32_t desktopWidth = 0, desktopHeight = 0;
+    if (!Win16ScreenDesktopSize(&desktopWidth, &desktopHeight)) desktopWidth = desktopHeight = 4096;
+    const PixelSize desktop{std::clamp<std::uint32_t>(static_cast<std::uint32_t>(desktopWidth), 1, MostWindowSide),
+                            std::clamp<std::uint32_t>(static_cast<std::uint32_t>(desktopHeight), 1, MostWindowSide)};
+    // The window opens at the first picture's size, fitted to the desktop when larger.
+    const std::shared_ptr<const ShownFrame> kept = frame(0);
+    const ShownFrame& first = *kept;
+    PixelSize size = first.error.empty() ? PixelSize{first.width, first.height} : PixelSize{640, 480};
+    if (size.width > desktop.width || size.height > desktop.height) size = fitInside(size, desktop);
+    std::string problem;
+    if (!window_.make(size, problem)) {
+        err_ << "ostrel: " << problem << '\n';
+        return 1;
+    }
+    rebuild();
+    show();
+    due_ = Clock::now() + frameDelay(source_->delay(0));
+
+    for (;;) {
+        int timeout = -1;
+        if (playing_) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(due_ - Clock::now()).count();
+            timeout = static_cast<int>(std::clamp<long long>(left, 0, 60000));
+        }
+        WIN16_SCREEN_EVENT event;
+        const int got = nextEvent(timeout, event);
+        if (got < 0) return 0;
+        if (got == 0) {
+            if (playing_ && Clock::now() >= due_) advancePlayback();
+            continue;
+        }
+        switch (event.kind) {
+        case WIN16_SCREEN_CLOSED: return 0;
+        case WIN16_SCREEN_RESIZE:
+            resized({static_cast<std::uint32_t>(std::max(event.x, 1)), static_cast<std::uint32_t>(std::max(event.y, 1))});
+            break;
+        case WIN16_SCREEN_WHEEL: scroll(std::int64_t{event.x} * 48, std::int64_t{event.y} * 48); break;
+        case WIN16_SCREEN_DRAG: scroll(-std::int64_t{event.x}, -std::int64_t{event.y}); break;
+        case WIN16_SCREEN_KEY: {
+            const ViewerAction action = viewerAction(event.key, event.character);
+            if (action == ViewerAction::Quit || action == ViewerAction::Escape) return 0;
+            const Clock::time_point began = Clock::now();
+            act(action);
+            if (times_) {
+                std::fprintf(times_, "key %d %c %.3f ms\n", event.key, event.character ? event.character : '.',
+                             std::chrono::duration<double, std::milli>(Clock::now() - began).count());
+                std::fflush(times_);
+            }
+            break;
+        }
+        default: break;
+        }
+    }
+}
+
+}  // namespace
+
+bool desktopPresent() {
+    const char* display = std::getenv("DISPLAY");
+    return display != nullptr && *display != '\0';
+}
+
+std::vector<std::string> picturesNamed(const std::vector<std::string>& names, std::ostream& err) {
+    std::vector<std::string> files;
+    for (const std::string& name : names) {
+        if (!isFolder(name)) {
+            files.push_back(name);
+            continue;
+        }
+        DIR* folder = opendir(name.c_str());
+        if (folder == nullptr) {
+            sayProblem(err, name, "cannot read the folder");
+            continue;
+        }
+        std::vector<std::string> inside;
+        while (dirent* entry = readdir(folder)) {
+            const std::string leaf = entry->d_name;
+            if (leaf == "." || leaf == "..") continue;
+            const std::string path = name == "." ? leaf : (name.back() == '/' ? name : name + "/") + leaf;
+            struct stat info;
+            if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && looksLikePicture(path))
+                inside.push_back(path);
+        }
+        closedir(folder);
+        std::sort(inside.begin(), inside.end());
+        files.insert(files.end(), inside.begin(), inside.end());
+    }
+    return files;
+}
+
+int runDesktopViewer(const DesktopViewRequest& request, std::ostream& out, std::ostream& err) {
+    // The viewer shows its own window; displays made for decoding stay off the desktop.
+    unsetenv("WIN16_SCREEN");
+    std::vector<std::string> files = picturesNamed(request.names, err);
+    if (files.empty()) {
+        err << "ostrel: no picture to show\n";
+        return 1;
+    }
+    if (!Win16OpenScreen("ostrel")) {
+        err << "ostrel: --show: " << Win16ScreenProblem() << '\n';
+        return 1;
+    }
+    Win16ResizableScreen(1);
+    int status = Viewer(request, std::move(files), out, err).run();
+    Win16CloseScreen();
+    return status;
+}
+
+}  // namespace ostrel
