@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "rastel/engine_state.h"
+#include "engine_state.h"
 #include "support/decode_harness.h"
 #include "support/gif_data.h"
 
