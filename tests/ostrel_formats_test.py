@@ -150,6 +150,25 @@ class EveryFormatThroughEveryCommand(unittest.TestCase):
                     with Image.open(self.out("w8.png")) as im:
                         self.assertEqual(im.size, (W, H))
 
+    def test_picture_is_what_pillow_decodes_at_full_colour(self):
+        for name, path in self.files.items():
+            with self.subTest(format=name):
+                expected = [(*rgb, 255) for rgb in pixels(self.reference[name])]
+                rc, out, err = run("view", path, "--depth", "4", "--picture", self.out("p.png"))
+                self.assertEqual((rc, err), (0, ""))
+                with Image.open(self.out("p.png")) as im:
+                    self.assertEqual(list(im.convert("RGBA").getdata()), expected)
+
+    def test_picture_keeps_a_targa_files_alpha(self):
+        im = sample().convert("RGBA")
+        im.putalpha(Image.linear_gradient("L").resize((W, H)))
+        made = self.out("alpha.tga")
+        im.save(made)
+        rc, out, err = run("view", made, "--picture", self.out("a.png"))
+        self.assertEqual((rc, err), (0, ""))
+        with Image.open(self.out("a.png")) as got, Image.open(made) as want:
+            self.assertEqual(list(got.convert("RGBA").getdata()), list(want.convert("RGBA").getdata()))
+
     def test_zoom_and_resize_double_every_pixel(self):
         for name, path in self.files.items():
             with self.subTest(format=name):

@@ -13,6 +13,27 @@
 namespace ostrel {
 namespace {
 
+// The picture at full colour, top row first: the colours as the 24-bit
+// bitmap holds them (after any repacking), with the stored alpha where the
+// file gives eight attribute bits a pixel.
+std::vector<std::uint8_t> targaRgba(const TargaImage& image, const TrueColourBitmap& bitmap) {
+    std::vector<std::uint8_t> rgba(std::size_t{4} * image.width * image.height);
+    const bool alpha = image.bitsPerPixel == 32 && image.alphaBits == 8;
+    for (std::uint32_t y = 0; y < image.height; ++y) {
+        const std::uint32_t r = image.height - 1 - y;
+        const std::uint8_t* bgr = bitmap.row(r);
+        const std::uint8_t* stored = alpha ? image.row(r) : nullptr;
+        std::uint8_t* out = rgba.data() + std::size_t{4} * image.width * y;
+        for (std::uint32_t x = 0; x < image.width; ++x) {
+            out[4 * x] = bgr[3 * x + 2];
+            out[4 * x + 1] = bgr[3 * x + 1];
+            out[4 * x + 2] = bgr[3 * x];
+            out[4 * x + 3] = stored ? stored[4 * x + 3] : 255;
+        }
+    }
+    return rgba;
+}
+
 template <class... F>
 struct Overloaded : F... {
     using F::operator()...;
@@ -76,6 +97,7 @@ RenderOutcome renderPicture(const ParsedPicture& picture, const RenderOptions& o
                 if (o.picture) {
                     o.picture->shownAs = targaKind(image, options.packing) + ',';
                     if (!image.damage.empty()) o.picture->damage.push_back(image.damage);
+                    o.picture->pictureRgba = targaRgba(image, bitmap);
                 }
                 return o;
             },
