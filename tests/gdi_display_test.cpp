@@ -4,6 +4,7 @@
 #include <win16/gdi.h>
 
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "gdi_world.h"
@@ -61,7 +62,7 @@ TEST(Displays, StartBlackAndRefuseBadModesAndSizes) {
 
 // The largest display: 8192 x 8192 at 24 bits (192 MiB), drawn on at its
 // far corner; one row more is refused, and so is a wider one.
-TEST(Displays, LargestIs8192By8192At24Bits) {
+TEST(Displays, LargestHoldsWhatTheLargestGlobalBlockDoes) {
     World w(24, 8192, 8192, 8190, 8190, 2, 2);
     ASSERT_NE(0, w.display);
     BITMAPINFO info{};
@@ -76,11 +77,16 @@ TEST(Displays, LargestIs8192By8192At24Bits) {
     const std::vector<Rgb> shown = w.snapshot();
     const std::vector<Rgb> expected = {{9, 8, 7}, {12, 11, 10}, {3, 2, 1}, {6, 5, 4}};
     EXPECT_EQ(expected, shown);
-    EXPECT_EQ(0, Win16CreateDisplay(24, 8192, 8193));
-    EXPECT_EQ(0, Win16CreateDisplay(24, 8194, 8192));
-    const uint16_t wide = Win16CreateDisplay(24, 8320, 4096);  // the widest resize map
-    EXPECT_NE(0, wide);
-    Win16DestroyDisplay(wide);
+    // A surface holds at most what the largest global block does, 512 MiB:
+    // 24-bit rows of 8192 pixels, 21845 of them.
+    EXPECT_EQ(0, Win16CreateDisplay(24, 8192, 21846));
+    EXPECT_EQ(0, Win16CreateDisplay(24, 32767, 32767));
+    for (const auto& [width, height] : {std::pair<int16_t, int16_t>{8320, 4096},  // the widest resize map
+                                        {8320, 8193}}) {                           // a zoom beside 8192 x 8192
+        const uint16_t other = Win16CreateDisplay(24, width, height);
+        EXPECT_NE(0, other) << width << " x " << height;
+        Win16DestroyDisplay(other);
+    }
 }
 
 TEST(Displays, WindowPartlyOffTheDisplayShowsBlackThereAndPaintsOnlyItsPart) {

@@ -169,6 +169,22 @@ class EveryFormatThroughEveryCommand(unittest.TestCase):
         with Image.open(self.out("a.png")) as got, Image.open(made) as want:
             self.assertEqual(list(got.convert("RGBA").getdata()), list(want.convert("RGBA").getdata()))
 
+    def test_zoom_of_the_largest_picture_onto_the_largest_map(self):
+        side = 8192
+        made = self.out("largest.tga")
+        Image.merge("RGB", [Image.linear_gradient("L").resize((side, side)),
+                            Image.linear_gradient("L").rotate(90).resize((side, side)),
+                            Image.radial_gradient("L").resize((side, side))]).save(made)
+        rc, out, err = run("view", made, "--zoom", "8320x4096", "--window", self.out("largest.png"))
+        self.assertEqual((rc, err), (0, ""))
+        with Image.open(made) as src, Image.open(self.out("largest.png")) as got:
+            self.assertEqual(got.size, (8320, 4096))
+            src, got = src.convert("RGB"), got.convert("RGB")
+            for x in (0, 1, 63, 64, 65, 4160, 8318, 8319):
+                for y in (0, 1, 2047, 4095):
+                    self.assertEqual(got.getpixel((x, y)), src.getpixel((x * side // 8320, y * side // 4096)),
+                                     (x, y))
+
     def test_zoom_and_resize_double_every_pixel(self):
         for name, path in self.files.items():
             with self.subTest(format=name):

@@ -15,9 +15,11 @@
 
 namespace win16::gdi {
 
-// Refuse surfaces beyond this many bytes, what a 24-bit display of
-// 8192 x 8192 holds (192 MiB): hostile sizes cannot exhaust memory.
-constexpr uint64_t kMaxSurfaceBytes = uint64_t{8192 * 3} * 8192;
+// Refuse surfaces beyond this many bytes, as much as the largest global
+// memory block (8192 selectors of 64 KB, 512 MiB): enough for a zoom of an
+// 8192 x 8192 picture beside its window, while hostile sizes still cannot
+// exhaust memory.
+constexpr uint64_t kMaxSurfaceBytes = uint64_t{8192} << 16;
 
 // Bytes per row of a device-dependent bitmap or display: padded to a word.
 inline uint64_t ddbRowBytes(int64_t width, int bpp) {
