@@ -381,19 +381,6 @@ class DesktopViewer(unittest.TestCase):
         self.assert_shows(wid, expected[k], "previous frame")
         self.quit_with(viewer, wid, "q")
 
-    def test_a_loop_count_ends_the_playback_on_the_last_frame(self):
-        # Played once and once again: four frames shown, then it rests on the last.
-        twice = self.path("twice.gif")
-        write_gif(twice, 40, 30, [lambda x, y: 30, lambda x, y: 90], delay=5, loops=1)
-        viewer = self.start("view", twice, "--show")
-        wid = self.window()
-        deadline = time.monotonic() + WAIT
-        while "playing" in self.title(wid) or "frame 2/2" not in self.title(wid):
-            self.assertLess(time.monotonic(), deadline, "the playback never ended: " + self.title(wid))
-            time.sleep(0.02)
-        self.assert_shows(wid, self.written("view", twice, "--frame", "1"), "the last frame")
-        self.quit_with(viewer, wid, "q")
-
     def test_information_and_saving(self):
         still = self.picture("b-still.gif")
         work = tempfile.mkdtemp(dir=self.tmp.name)

@@ -29,12 +29,6 @@ std::uint16_t PictureSource::delay(std::size_t frame) const {
     return gif && frame < gif->frames.size() ? gif->frames[frame].delayCentiseconds : 0;
 }
 
-std::uint32_t PictureSource::loops() const {
-    const GifFile* gif = picture_ ? std::get_if<GifFile>(&picture_->content) : nullptr;
-    if (!gif || !gif->loopCount || *gif->loopCount == 0) return 0;
-    return std::uint32_t{*gif->loopCount} + 1;
-}
-
 ShownFrame PictureSource::render(int depth, std::size_t frame) {
     ShownFrame shown;
     if (!picture_) {

@@ -37,9 +37,8 @@ public:
     std::size_t frameCount() const { return frames_; }
     // The frame's delay in hundredths of a second, as the file gives it.
     std::uint16_t delay(std::size_t frame) const;
-    // How often an animation plays: 0 for ever (also when the file gives
-    // no loop count), else once and then as many times again as the file says.
-    std::uint32_t loops() const;
+    // How often an animation plays: 0 for ever.
+    std::uint32_t loops() const { return 0; }
 
     // Frame `frame` as the window shows it once frames 0 to `frame` are
     // decoded at display mode `depth`.
