@@ -63,7 +63,8 @@ public:
     }
     std::vector<std::uint8_t> pixels() const {
         std::vector<std::uint8_t> all;
-        for (const Band& b : bands_) all.insert(all.end(), b.host + Head, b.host + Head + std::size_t{stride_} * BandRows);
+        for (const Band& b : bands_)
+            all.insert(all.end(), b.host + Head, b.host + Head + std::size_t{stride_} * BandRows);
         return all;
     }
     std::uint32_t stride() const { return stride_; }
@@ -152,7 +153,8 @@ const std::vector<Operation>& operations() {
          [](std::uint8_t* p, std::uint32_t) { plainContrast(p, 150, 7); }},
         {"contrast 50", Width, 24, 1, [](std::int16_t r) { ZTCONTRAST(Width, r, 50, 7); },
          [](std::uint8_t* p, std::uint32_t) { plainContrast(p, 50, 7); }},
-        {"grey", Width, 24, 1, [](std::int16_t r) { TRUEGRAY(Width, r); }, [](std::uint8_t* p, std::uint32_t) { plainGrey(p); }},
+        {"grey", Width, 24, 1, [](std::int16_t r) { TRUEGRAY(Width, r); },
+         [](std::uint8_t* p, std::uint32_t) { plainGrey(p); }},
         {"mosaic", MosaicWidth, 24, 2, [](std::int16_t r) { ZTCONCENTRATE(MosaicWidth, r, 0, 0); }, plainMosaic},
         {"repack 565", Width, 16, 1, [](std::int16_t r) { TGA565(Width, r); }, plainRepack<word565>},
         {"repack 655", Width, 16, 1, [](std::int16_t r) { TGA655(Width, r); }, plainRepack<word655>},
@@ -192,8 +194,8 @@ void timeOne(benchmark::State& state, const Operation& op, bool viaExports) {
             runPlain(op, picture);
         benchmark::ClobberMemory();
     }
-    state.counters["Mpixel/s"] =
-        benchmark::Counter(double(op.width) * Height, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["Mpixel/s"] = benchmark::Counter(double(op.width) * Height,
+                                                    benchmark::Counter::kIsIterationInvariantRate);
 }
 
 // Both ways must give the same bytes before anything is timed.
@@ -246,10 +248,12 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&count, rest.data());
     if (!sameResults()) return 1;
     for (const Operation& op : operations()) {
-        benchmark::RegisterBenchmark(("exports/" + op.name).c_str(), [&op](benchmark::State& s) { timeOne(s, op, true); })
+        benchmark::RegisterBenchmark(("exports/" + op.name).c_str(),
+                                     [&op](benchmark::State& s) { timeOne(s, op, true); })
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
-        benchmark::RegisterBenchmark(("plain/" + op.name).c_str(), [&op](benchmark::State& s) { timeOne(s, op, false); })
+        benchmark::RegisterBenchmark(("plain/" + op.name).c_str(),
+                                     [&op](benchmark::State& s) { timeOne(s, op, false); })
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
     }

@@ -107,8 +107,8 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
 
     const double pillow = pillowSeconds(9);
-    std::printf("\nframe %lld of %zu (320 x 240), lowest times; Pillow's seek: %.1f ms\n",
-                static_cast<long long>(last), frameCount, pillow * 1e3);
+    std::printf("\nframe %lld of %zu (320 x 240), lowest times; Pillow's seek: %.1f ms\n", static_cast<long long>(last),
+                frameCount, pillow * 1e3);
     for (int depth : {24, 16, 8, 4}) {
         const double lastTime = seconds[{depth, static_cast<std::size_t>(last)}];
         const double halfTime = seconds[{depth, static_cast<std::size_t>(half)}];

@@ -147,7 +147,8 @@ std::vector<std::string> defaultFiles() {
 // shows up as a difference.
 Rgb absentColour(const GifLayout& g) {
     for (int k = 0;; ++k) {
-        Rgb c{static_cast<std::uint8_t>(k * 37 + 1), static_cast<std::uint8_t>(255 - k), static_cast<std::uint8_t>(k * 11 + 7)};
+        Rgb c{static_cast<std::uint8_t>(k * 37 + 1), static_cast<std::uint8_t>(255 - k),
+              static_cast<std::uint8_t>(k * 11 + 7)};
         if (std::find(g.colours.begin(), g.colours.end(), c) == g.colours.end()) return c;
     }
 }
@@ -199,8 +200,7 @@ std::string compareWindow(const BenchFile& f) {
         }
     }
     if (!differing) return {};
-    return std::to_string(differing) + " of " + std::to_string(f.pixels()) + " window pixels differ; first at " +
-           first;
+    return std::to_string(differing) + " of " + std::to_string(f.pixels()) + " window pixels differ; first at " + first;
 }
 
 std::int32_t verifiedDecode(BenchFile& f, const char* path) {
@@ -235,8 +235,8 @@ void verify(BenchFile& f) {
     diff = compareWindow(f);
     if (!diff.empty()) die(1, f.path + ": window path does not match giflib: " + diff);
     if (consumed != f.consumed)
-        die(1, f.path + ": the two paths consumed " + std::to_string(f.consumed) + " and " +
-                   std::to_string(consumed) + " bytes");
+        die(1, f.path + ": the two paths consumed " + std::to_string(f.consumed) + " and " + std::to_string(consumed) +
+                   " bytes");
 
     auto expected = static_cast<std::int64_t>(f.layout.dataLength);
     bool exact = f.consumed == expected;
@@ -248,8 +248,8 @@ void verify(BenchFile& f) {
 // --- timing -------------------------------------------------------------
 
 void setRate(benchmark::State& state, const BenchFile& f) {
-    state.counters["MP/s"] =
-        benchmark::Counter(static_cast<double>(f.pixels()) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["MP/s"] = benchmark::Counter(static_cast<double>(f.pixels()) / 1e6,
+                                                benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void timeRastel(benchmark::State& state, BenchFile* f, bool window) {
@@ -407,7 +407,8 @@ void printSummary(const std::vector<std::unique_ptr<BenchFile>>& files, const Ca
     for (const auto& f : files) {
         const double pixels = static_cast<double>(f->pixels());
         const double above = (reporter.seconds(benchName("window24", "rastel", *f)) -
-                              reporter.seconds(benchName("memory", "rastel", *f))) * 1e9 / pixels;
+                              reporter.seconds(benchName("memory", "rastel", *f))) *
+                             1e9 / pixels;
         const double plain = reporter.seconds(benchName("window24", "plain", *f)) * 1e9 / pixels;
         char ratio[32] = "-";
         if (plain > 0) std::snprintf(ratio, sizeof ratio, "%.2f", above / plain);
@@ -472,9 +473,10 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    std::printf("decode_bench: %u cores; giflib %d.%d.%d reads an in-memory copy of each file, XDECOMPRESS the "
-                "open file\n",
-                std::thread::hardware_concurrency(), GIFLIB_MAJOR, GIFLIB_MINOR, GIFLIB_RELEASE);
+    std::printf(
+        "decode_bench: %u cores; giflib %d.%d.%d reads an in-memory copy of each file, XDECOMPRESS the "
+        "open file\n",
+        std::thread::hardware_concurrency(), GIFLIB_MAJOR, GIFLIB_MINOR, GIFLIB_RELEASE);
     Win16ResetKeyboard();  // only a key press during a decode would stop it
     std::vector<std::unique_ptr<BenchFile>> files;
     std::map<std::string, int> seen;
@@ -495,10 +497,10 @@ int main(int argc, char** argv) {
             void (*run)(benchmark::State&, BenchFile*, bool);
             bool window;
         };
-        for (const Entry& e : {Entry{"memory", "rastel", timeRastel, false}, Entry{"memory", "giflib", timeGiflib, false},
-                               Entry{"window24", "rastel", timeRastel, true},
-                               Entry{"window24", "giflib", timeGiflib, true},
-                               Entry{"window24", "plain", timePlainOutput, true}})
+        for (const Entry& e :
+             {Entry{"memory", "rastel", timeRastel, false}, Entry{"memory", "giflib", timeGiflib, false},
+              Entry{"window24", "rastel", timeRastel, true}, Entry{"window24", "giflib", timeGiflib, true},
+              Entry{"window24", "plain", timePlainOutput, true}})
             benchmark::RegisterBenchmark(benchName(e.path, e.side, *p).c_str(),
                                          [e, p](benchmark::State& state) { e.run(state, p, e.window); })
                 ->UseRealTime()

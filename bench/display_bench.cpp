@@ -52,8 +52,9 @@ public:
     Screen(int bits, std::uint16_t width, std::uint16_t height) {
         display_ = Win16CreateDisplay(static_cast<std::int16_t>(bits), static_cast<std::int16_t>(width),
                                       static_cast<std::int16_t>(height));
-        if (display_) window_ = Win16CreateWindow(display_, 0, 0, static_cast<std::int16_t>(width),
-                                                  static_cast<std::int16_t>(height));
+        if (display_)
+            window_ = Win16CreateWindow(display_, 0, 0, static_cast<std::int16_t>(width),
+                                        static_cast<std::int16_t>(height));
         if (window_) dc_ = GetDC(window_);
         if (dc_) lineDC_ = CreateCompatibleDC(dc_);
         if (lineDC_) lineBitmap_ = CreateCompatibleBitmap(dc_, static_cast<std::int16_t>(width), 1);
@@ -133,8 +134,8 @@ std::vector<std::string> defaultFiles() {
 }
 
 void setRate(benchmark::State& state, std::uint64_t pixels) {
-    state.counters["MP/s"] =
-        benchmark::Counter(static_cast<double>(pixels) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["MP/s"] = benchmark::Counter(static_cast<double>(pixels) / 1e6,
+                                                benchmark::Counter::kIsIterationInvariantRate);
 }
 
 // --- decode onto each display mode ----------------------------------------
@@ -223,8 +224,10 @@ DibLines makeLines(int bitCount, bool runs) {
         std::uint8_t* row = d.bits.data() + stride * r;
         for (std::int16_t x = 0; x < LineWidth; ++x) {
             const std::uint8_t p = index[x];
-            if (bitCount == 4) row[x / 2] |= static_cast<std::uint8_t>((x & 1) ? p : p << 4);
-            else if (bitCount == 8) row[x] = p;
+            if (bitCount == 4)
+                row[x / 2] |= static_cast<std::uint8_t>((x & 1) ? p : p << 4);
+            else if (bitCount == 8)
+                row[x] = p;
             else {
                 const RGBQUAD q = colour(p);
                 row[3 * x] = q.rgbBlue;
@@ -325,8 +328,10 @@ int main(int argc, char** argv) {
         const double mp = static_cast<double>(f->layout.width) * f->layout.height / 1e6;
         for (int depth : Depths) {
             const double s = reporter.seconds(decodeName(*f, depth));
-            if (s > 0) std::printf(" %11.1f", mp / s);
-            else std::printf(" %11s", "-");
+            if (s > 0)
+                std::printf(" %11.1f", mp / s);
+            else
+                std::printf(" %11s", "-");
         }
         std::printf("\n");
     }
@@ -339,8 +344,10 @@ int main(int argc, char** argv) {
             for (bool runs : {true, false}) {
                 const double s = reporter.seconds(lineName(dib, display, runs));
                 const double mp = double{LineWidth} * Lines / 1e6;
-                if (s > 0) std::printf(" %10.1f", mp / s);
-                else std::printf(" %10s", "-");
+                if (s > 0)
+                    std::printf(" %10.1f", mp / s);
+                else
+                    std::printf(" %10s", "-");
             }
             std::printf("  ");
         }

@@ -98,7 +98,8 @@ void showAllFrames(benchmark::State& state) {
         ostrel::RenderOutcome outcome = ostrel::renderGif(file.fd, file.gif, options);
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (!outcome.picture || !outcome.picture->damage.empty()) {
-            std::fprintf(stderr, "%s\n", outcome.picture ? outcome.picture->damage.front().c_str() : outcome.error.c_str());
+            std::fprintf(stderr, "%s\n",
+                         outcome.picture ? outcome.picture->damage.front().c_str() : outcome.error.c_str());
             state.SkipWithError("the frames were not shown whole");
             return;
         }

@@ -17,10 +17,10 @@ using ostrel::Rgb;
 struct GifLayout {
     std::uint16_t width = 0, height = 0;
     bool interlaced = false;
-    std::uint8_t minCodeSize = 0;       // the LZW minimum code size byte
-    std::uint64_t dataOffset = 0;       // file offset of the first sub-block's length byte
-    std::uint64_t dataLength = 0;       // bytes of the sub-blocks up to, not including, the terminator
-    std::array<Rgb, 256> colours{};     // local table, else global, else a grey ramp; black beyond
+    std::uint8_t minCodeSize = 0;    // the LZW minimum code size byte
+    std::uint64_t dataOffset = 0;    // file offset of the first sub-block's length byte
+    std::uint64_t dataLength = 0;    // bytes of the sub-blocks up to, not including, the terminator
+    std::array<Rgb, 256> colours{};  // local table, else global, else a grey ramp; black beyond
 };
 
 // The layout of the first image; false, with the reason in `error`, when the

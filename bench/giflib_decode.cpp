@@ -85,8 +85,7 @@ bool giflibDecode(std::span<const std::uint8_t> file, const GiflibTarget& target
         if (type == EXTENSION_RECORD_TYPE) {
             int label = 0;
             GifByteType* block = nullptr;
-            if (DGifGetExtension(gif, &label, &block) == GIF_ERROR)
-                return fail(error, "DGifGetExtension", gif->Error);
+            if (DGifGetExtension(gif, &label, &block) == GIF_ERROR) return fail(error, "DGifGetExtension", gif->Error);
             while (block)
                 if (DGifGetExtensionNext(gif, &block) == GIF_ERROR)
                     return fail(error, "DGifGetExtensionNext", gif->Error);

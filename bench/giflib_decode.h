@@ -12,11 +12,11 @@
 namespace bench {
 
 struct GiflibTarget {
-    int width = 0, height = 0;         // what the image descriptor must say
-    std::uint8_t* indices = nullptr;   // width × height bytes, rows top down, `indexStride` apart
+    int width = 0, height = 0;        // what the image descriptor must say
+    std::uint8_t* indices = nullptr;  // width × height bytes, rows top down, `indexStride` apart
     std::size_t indexStride = 0;
-    std::uint8_t* bgr = nullptr;       // optional: 3 bytes a pixel, rows `bgrStride` apart;
-    std::size_t bgrStride = 0;         // each row needs one byte of room after its last pixel
+    std::uint8_t* bgr = nullptr;  // optional: 3 bytes a pixel, rows `bgrStride` apart;
+    std::size_t bgrStride = 0;    // each row needs one byte of room after its last pixel
 };
 
 // Decodes from the file's bytes (an in-memory copy, so that giflib pays for

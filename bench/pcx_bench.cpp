@@ -116,8 +116,8 @@ void verify(BenchFile& f) {
     ostrel::PcxPixels decoded;
     if (std::string error = ostrel::decodePcxPixels(f.fd, f.pcx, decoded); !error.empty()) die(f.path + ": " + error);
     if (decoded.linesDecoded != f.pcx.height)
-        die(f.path + ": XPCX2RAW gave " + std::to_string(decoded.linesDecoded) + " of " +
-            std::to_string(f.pcx.height) + " lines");
+        die(f.path + ": XPCX2RAW gave " + std::to_string(decoded.linesDecoded) + " of " + std::to_string(f.pcx.height) +
+            " lines");
     std::string dump = (std::filesystem::temp_directory_path() / ("pcx_bench_" + std::to_string(getpid()))).string();
     std::string size = f.pillow->ask("rgb " + dump);
     std::vector<std::uint8_t> theirs = readWhole(dump);
@@ -129,14 +129,14 @@ void verify(BenchFile& f) {
         die(f.path + ": pixels differ from Pillow's (" + size.substr(0, size.size() - 1) + ") first at byte " +
             std::to_string(at));
     }
-    std::printf("verified %-36s %5u x %-5u %u bits in %u plane%s, identical pixels, %llu coded bytes\n",
-                f.name.c_str(), f.pcx.width, f.pcx.height, unsigned{f.pcx.bitsPerPixel}, unsigned{f.pcx.planes},
+    std::printf("verified %-36s %5u x %-5u %u bits in %u plane%s, identical pixels, %llu coded bytes\n", f.name.c_str(),
+                f.pcx.width, f.pcx.height, unsigned{f.pcx.bitsPerPixel}, unsigned{f.pcx.planes},
                 f.pcx.planes == 1 ? " " : "s", static_cast<unsigned long long>(decoded.codedBytesUsed));
 }
 
 void setRate(benchmark::State& state, const BenchFile& f) {
-    state.counters["MP/s"] =
-        benchmark::Counter(static_cast<double>(f.pixels()) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["MP/s"] = benchmark::Counter(static_cast<double>(f.pixels()) / 1e6,
+                                                benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void timeRastel(benchmark::State& state, BenchFile* f) {

@@ -151,7 +151,8 @@ void BM_Ztxresize(benchmark::State& state) {
         return;
     }
     for (auto _ : state) ztxResize(source, dest, width, height);
-    state.counters["Mpx/s"] = benchmark::Counter(double(width) * height / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["Mpx/s"] = benchmark::Counter(double(width) * height / 1e6,
+                                                 benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_PlainLoop(benchmark::State& state) {
@@ -163,7 +164,8 @@ void BM_PlainLoop(benchmark::State& state) {
         benchmark::DoNotOptimize(dest.data());
         benchmark::ClobberMemory();
     }
-    state.counters["Mpx/s"] = benchmark::Counter(double(width) * height / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["Mpx/s"] = benchmark::Counter(double(width) * height / 1e6,
+                                                 benchmark::Counter::kIsIterationInvariantRate);
 }
 
 // The picture in a memory device context one row down (XRESIZE takes source
@@ -234,7 +236,8 @@ void BM_Xresize(benchmark::State& state) {
             }
         }
     for (auto _ : state) scene.draw(width, height);
-    state.counters["Mpx/s"] = benchmark::Counter(double(width) * height / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["Mpx/s"] = benchmark::Counter(double(width) * height / 1e6,
+                                                 benchmark::Counter::kIsIterationInvariantRate);
 }
 
 }  // namespace

@@ -56,8 +56,7 @@ std::unique_ptr<ScreenFile> loadFile(const std::string& path) {
     std::string error;
     if (!readGifLayout(bytes, f->layout, error)) die(path + ": " + error);
     const GifLayout& g = f->layout;
-    if (g.width == 0 || g.height == 0 || g.width > 6148 || g.height > 32767 || g.minCodeSize < 2 ||
-        g.minCodeSize > 8)
+    if (g.width == 0 || g.height == 0 || g.width > 6148 || g.height > 32767 || g.minCodeSize < 2 || g.minCodeSize > 8)
         die(path + ": the first image cannot be decoded by the library");
     f->fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (f->fd < 0 || f->fd > 0xFFFF) die(path + ": cannot open it as a DOS handle");
@@ -98,8 +97,7 @@ void timeDecode(benchmark::State& state, ScreenFile* f, bool screen) {
         benchmark::DoNotOptimize(result);
     }
     if (screen) Win16FlushScreen();  // the window kept up: nothing is left over for later
-    state.counters["MP/s"] =
-        benchmark::Counter(f->megapixels(), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["MP/s"] = benchmark::Counter(f->megapixels(), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 std::string benchName(const char* side, const ScreenFile& f) { return std::string("window24/") + side + "/" + f.name; }

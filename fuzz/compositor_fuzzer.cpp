@@ -78,8 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (auto& t : tables) {
         const std::uint8_t seed = in.byte();
         for (int i = 0; i < 256; ++i)
-            t[i] = {static_cast<std::uint8_t>(i * 7 + seed), static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i),
-                    255};
+            t[i] = {static_cast<std::uint8_t>(i * 7 + seed), static_cast<std::uint8_t>(i),
+                    static_cast<std::uint8_t>(255 - i), 255};
     }
     ostrel::FrameCompositor compositor(w, h);
     std::vector<ModelFrame> frames;

@@ -57,9 +57,7 @@ struct DecodeParams {
 
 namespace detail {
 
-inline std::uint16_t word(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
+inline std::uint16_t word(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 inline std::int16_t ranged(const std::uint8_t* p, std::uint16_t range) {
     const std::uint16_t raw = word(p);
     if (raw & 0x8000u) return static_cast<std::int16_t>(raw);
@@ -100,8 +98,8 @@ inline DecodeParams parseParams(const std::uint8_t* p) {
     d.memRows = ranged(p + 14, kRowsRange);
     d.memRowBytes = ranged(p + 16, kRowBytesRange);
     d.lineLengthKind = p[18] % 4;
-    d.lineLengthRaw = static_cast<std::int32_t>(static_cast<std::uint32_t>(p[19]) | (p[20] << 8) |
-                                                (p[21] << 16) | (static_cast<std::uint32_t>(p[22]) << 24));
+    d.lineLengthRaw = static_cast<std::int32_t>(static_cast<std::uint32_t>(p[19]) | (p[20] << 8) | (p[21] << 16) |
+                                                (static_cast<std::uint32_t>(p[22]) << 24));
     d.winOriginX = ranged(p + 23, kWinOriginRange);
     d.winOriginY = ranged(p + 25, kWinOriginRange);
     d.colourSeed = static_cast<std::uint32_t>(p[27]) | (p[28] << 8) | (p[29] << 16) |

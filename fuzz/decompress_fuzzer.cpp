@@ -222,19 +222,18 @@ void runOne(const DecodeParams& p, const uint8_t* file, size_t fileSize) {
     const HDC windowDC = GetDC(wnd);
     const HDC lineDC = CreateCompatibleDC(windowDC);
     static constexpr int16_t kFixedWidths[4] = {0, 6148, 1, 8192};
-    const int16_t bitmapWidth = p.lineBitmapKind == 0
-                                    ? static_cast<int16_t>(std::clamp<int32_t>(length, 1, 8192))
-                                    : kFixedWidths[p.lineBitmapKind];
+    const int16_t bitmapWidth = p.lineBitmapKind == 0 ? static_cast<int16_t>(std::clamp<int32_t>(length, 1, 8192))
+                                                      : kFixedWidths[p.lineBitmapKind];
     const HBITMAP lineBitmap = CreateCompatibleBitmap(windowDC, bitmapWidth, 1);
     const HGDIOBJ previous = SelectObject(lineDC, lineBitmap);
 
-    XSETWINPARMS(p.flags & fuzz::kNoAlign, lineBitmap, windowDC, lineDC, p.imageHeight, p.winOriginX,
-                 p.winOriginY, (p.flags & fuzz::kWinMode3) ? 3 : 0, length);
+    XSETWINPARMS(p.flags & fuzz::kNoAlign, lineBitmap, windowDC, lineDC, p.imageHeight, p.winOriginX, p.winOriginY,
+                 (p.flags & fuzz::kWinMode3) ? 3 : 0, length);
     SETSCREENPARMS(p.memRowBytes, p.memRows);
     SETMEMBUFF(p.memBuffMode);
 
-    const uint64_t declared =
-        rastel::kMemoryImageHead + uint64_t(std::max<int16_t>(p.memRows, 0)) * std::max<int16_t>(p.memRowBytes, 0);
+    const uint64_t declared = rastel::kMemoryImageHead +
+                              uint64_t(std::max<int16_t>(p.memRows, 0)) * std::max<int16_t>(p.memRowBytes, 0);
     uint32_t blockSize = static_cast<uint32_t>(std::min<uint64_t>(declared, kMaxImageBlock));
     if (p.flags & fuzz::kShortImage) {
         const uint32_t shortfall = (p.extra & 15u) * 997u + 1u;

@@ -124,21 +124,21 @@ HDC pickContext(Reader& in, HDC good) {
 FarPtr pickPointer(Reader& in) {
     World& w = world();
     switch (in.byte() % 6) {
-    case 0: return w.source;
-    case 1: return w.dest;
-    case 2: return Win16HugeAdd(w.dest, uint16_t(in.word()));
-    case 3: return GETMEMADDRSQZBUFF();
-    case 4: return GETMEMADDRTGABUFF();
-    default: {
-        // Any address but the library's read buffer and look-up tables: a
-        // caller that points the copies there gets what it asked for, which
-        // the checks below would take for a stray write.
-        const FarPtr p = FarPtr(in.dword());
-        const rastel::BufferSelectors& own = rastel::bufferAddresses();
-        for (FarPtr b : {own.ReadBuffer, own.Lut[0], own.Lut[1], own.Lut[2], own.Lut[3]})
-            if (FAR_SELECTOR(p) == FAR_SELECTOR(b)) return 0;
-        return p;
-    }
+        case 0: return w.source;
+        case 1: return w.dest;
+        case 2: return Win16HugeAdd(w.dest, uint16_t(in.word()));
+        case 3: return GETMEMADDRSQZBUFF();
+        case 4: return GETMEMADDRTGABUFF();
+        default: {
+            // Any address but the library's read buffer and look-up tables: a
+            // caller that points the copies there gets what it asked for, which
+            // the checks below would take for a stray write.
+            const FarPtr p = FarPtr(in.dword());
+            const rastel::BufferSelectors& own = rastel::bufferAddresses();
+            for (FarPtr b : {own.ReadBuffer, own.Lut[0], own.Lut[1], own.Lut[2], own.Lut[3]})
+                if (FAR_SELECTOR(p) == FAR_SELECTOR(b)) return 0;
+            return p;
+        }
     }
 }
 
@@ -224,88 +224,96 @@ bool step(Reader& in) {
     static const bool verbose = std::getenv("FUZZ_VERBOSE") != nullptr;
     if (verbose) std::fprintf(stderr, "geometry_fuzzer: call %u\n", op);
     switch (op) {
-    case 0: GETCOLORDEPTH(pickDepth(in)); break;
-    case 1: {
-        const int16_t n = in.number(), o = in.number();
-        XRESIZEPARMS(n, o);
-        break;
-    }
-    case 2: {
-        const int16_t n = in.number(), o = in.number();
-        YRESIZEPARMS(n, o);
-        break;
-    }
-    case 3: {
-        Screen& s = screenOf(in);
-        const HDC row = pickContext(in, s.row);
-        const HBITMAP bitmap = in.byte() < 220 ? s.rowBitmap : uint16_t(in.word());
-        int16_t a[6];
-        for (int16_t& v : a) v = in.number();
-        const int16_t file = in.byte() < 200 ? int16_t(w.file) : in.word();
-        XRESIZE(row, bitmap, a[0], a[1], a[2], a[3], a[4], a[5], file);
-        break;
-    }
-    case 4: {
-        const int16_t i = in.word();
-        (void)READXPT(i);
-        (void)READYPT(i);
-        break;
-    }
-    case 5: {
-        int16_t a[7];
-        for (int16_t& v : a) v = in.number();
-        ZTFILLRECT(a[0], a[1], a[2], a[3], a[4], a[5], a[6]);
-        break;
-    }
-    case 6: {
-        const uint8_t after = State.TgaBuffer[0];
-        XCLEARPIXBUFF(in.word());
-        if (State.TgaBuffer[0] != after) finding("XCLEARPIXBUFF reached past the pixel buffer");
-        break;
-    }
-    case 7: {
-        int16_t a[4];
-        for (int16_t& v : a) v = in.number();
-        if (verbose)
-            std::fprintf(stderr, "geometry_fuzzer: ZTXRESIZE(%d, %d, %d, %d) at depth %u\n", a[0], a[1], a[2], a[3],
-                         State.ColorDepth);
-        ZTXRESIZE(a[0], a[1], a[2], a[3]);
-        checkBitmapResize(a[0], a[1]);
-        break;
-    }
-    case 8: {
-        const uint8_t k = in.byte();
-        SETMEMBUFF(k < 100 ? 0 : k < 200 ? -1 : in.word());
-        break;
-    }
-    case 9: {
-        Screen& s = screenOf(in);
-        const bool sourceRows = in.byte() & 1;
-        const HDC window = pickContext(in, s.window);
-        const int16_t noAlign = in.byte() & 1, rows = in.number(), x = in.number(), y = in.number(),
-                      mode = in.number();
-        const int32_t length = in.byte() < 200 ? in.number() : in.dword();
-        XSETWINPARMS(uint16_t(noAlign), sourceRows ? s.sourceBitmap : s.lineBitmap, window,
-                     sourceRows ? s.source : s.line, rows, x, y, mode, length);
-        break;
-    }
-    case 10:
-        if (in.byte() & 1) PASSMEMDIBPTR(pickPointer(in));
-        else PASSMEMCLPPTR(pickPointer(in));
-        break;
-    case 11:
-        if (in.byte() & 1) SETMEMADDRSQZBUFF(pickPointer(in));
-        else SETMEMADDRTGABUFF(pickPointer(in));
-        break;
-    case 12: {
-        // The tables and the line header the fill draws through.
-        const uint8_t k = in.byte();
-        if (k < 80) XINITSQRTBL();
-        else if (k < 120) std::memset(State.LutPointers, 0, sizeof State.LutPointers);
-        else if (k < 180) INITVGADIB(in.number(), 1);
-        else INITTRUDIB(in.number(), 1);
-        break;
-    }
+        case 0: GETCOLORDEPTH(pickDepth(in)); break;
+        case 1: {
+            const int16_t n = in.number(), o = in.number();
+            XRESIZEPARMS(n, o);
+            break;
+        }
+        case 2: {
+            const int16_t n = in.number(), o = in.number();
+            YRESIZEPARMS(n, o);
+            break;
+        }
+        case 3: {
+            Screen& s = screenOf(in);
+            const HDC row = pickContext(in, s.row);
+            const HBITMAP bitmap = in.byte() < 220 ? s.rowBitmap : uint16_t(in.word());
+            int16_t a[6];
+            for (int16_t& v : a) v = in.number();
+            const int16_t file = in.byte() < 200 ? int16_t(w.file) : in.word();
+            XRESIZE(row, bitmap, a[0], a[1], a[2], a[3], a[4], a[5], file);
+            break;
+        }
+        case 4: {
+            const int16_t i = in.word();
+            (void)READXPT(i);
+            (void)READYPT(i);
+            break;
+        }
+        case 5: {
+            int16_t a[7];
+            for (int16_t& v : a) v = in.number();
+            ZTFILLRECT(a[0], a[1], a[2], a[3], a[4], a[5], a[6]);
+            break;
+        }
+        case 6: {
+            const uint8_t after = State.TgaBuffer[0];
+            XCLEARPIXBUFF(in.word());
+            if (State.TgaBuffer[0] != after) finding("XCLEARPIXBUFF reached past the pixel buffer");
+            break;
+        }
+        case 7: {
+            int16_t a[4];
+            for (int16_t& v : a) v = in.number();
+            if (verbose)
+                std::fprintf(stderr, "geometry_fuzzer: ZTXRESIZE(%d, %d, %d, %d) at depth %u\n", a[0], a[1], a[2], a[3],
+                             State.ColorDepth);
+            ZTXRESIZE(a[0], a[1], a[2], a[3]);
+            checkBitmapResize(a[0], a[1]);
+            break;
+        }
+        case 8: {
+            const uint8_t k = in.byte();
+            SETMEMBUFF(k < 100 ? 0 : k < 200 ? -1 : in.word());
+            break;
+        }
+        case 9: {
+            Screen& s = screenOf(in);
+            const bool sourceRows = in.byte() & 1;
+            const HDC window = pickContext(in, s.window);
+            const int16_t noAlign = in.byte() & 1, rows = in.number(), x = in.number(), y = in.number(),
+                          mode = in.number();
+            const int32_t length = in.byte() < 200 ? in.number() : in.dword();
+            XSETWINPARMS(uint16_t(noAlign), sourceRows ? s.sourceBitmap : s.lineBitmap, window,
+                         sourceRows ? s.source : s.line, rows, x, y, mode, length);
+            break;
+        }
+        case 10:
+            if (in.byte() & 1)
+                PASSMEMDIBPTR(pickPointer(in));
+            else
+                PASSMEMCLPPTR(pickPointer(in));
+            break;
+        case 11:
+            if (in.byte() & 1)
+                SETMEMADDRSQZBUFF(pickPointer(in));
+            else
+                SETMEMADDRTGABUFF(pickPointer(in));
+            break;
+        case 12: {
+            // The tables and the line header the fill draws through.
+            const uint8_t k = in.byte();
+            if (k < 80)
+                XINITSQRTBL();
+            else if (k < 120)
+                std::memset(State.LutPointers, 0, sizeof State.LutPointers);
+            else if (k < 180)
+                INITVGADIB(in.number(), 1);
+            else
+                INITTRUDIB(in.number(), 1);
+            break;
+        }
     }
     return op == 12;
 }

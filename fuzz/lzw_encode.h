@@ -27,7 +27,7 @@ inline Bytes subBlocks(const Bytes& packed, bool terminator) {
 // table is restarted with a clear code. The end code, the terminator and the
 // leading clear code can be left out.
 inline Bytes encodeLzw(const Bytes& pixels, int minCodeSize, bool endCode = true, bool terminator = true,
-                bool leadingClear = true) {
+                       bool leadingClear = true) {
     const int clear = 1 << minCodeSize;
     int codeSize = minCodeSize + 1, next = clear + 2;
     std::vector<int> table(4096 * 256, -1);

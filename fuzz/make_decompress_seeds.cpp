@@ -87,8 +87,8 @@ void writeSeed(const std::filesystem::path& dir, const std::string& name, const 
     Bytes out(fuzz::kPrefixSize);
     fuzz::writeParams(p, out.data());
     out.insert(out.end(), data.begin(), data.end());
-    std::ofstream(dir / (name + ".bin"), std::ios::binary).write(reinterpret_cast<const char*>(out.data()),
-                                                                 static_cast<std::streamsize>(out.size()));
+    std::ofstream(dir / (name + ".bin"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
 }
 
 void seedsFromFile(const std::filesystem::path& dir, const std::filesystem::path& gif) {

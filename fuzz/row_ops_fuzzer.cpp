@@ -72,11 +72,11 @@ FarPtr pickAddress(Input& in, const Block& block, const Block& fence1, const Blo
     const int32_t delta = static_cast<int16_t>(in.word()) * (kind & 0x10 ? 16 : 1);
     FarPtr p = 0;
     switch (kind % 5) {
-    case 0: p = Win16HugeAdd(block.far, std::max<int32_t>(delta, 0)); break;
-    case 1: p = Win16HugeAdd(block.far, static_cast<int32_t>(block.size) - (delta & 0x7FFF)); break;
-    case 2: p = Win16HugeAdd(GETMEMADDRTGABUFF(), delta & 0x7FFF); break;
-    case 3: p = 0; break;
-    default: p = in.lng();
+        case 0: p = Win16HugeAdd(block.far, std::max<int32_t>(delta, 0)); break;
+        case 1: p = Win16HugeAdd(block.far, static_cast<int32_t>(block.size) - (delta & 0x7FFF)); break;
+        case 2: p = Win16HugeAdd(GETMEMADDRTGABUFF(), delta & 0x7FFF); break;
+        case 3: p = 0; break;
+        default: p = in.lng();
     }
     const uint16_t selector = FAR_SELECTOR(p);
     return selector == FAR_SELECTOR(fence1.far) || selector == FAR_SELECTOR(fence2.far) ? 0 : p;
@@ -115,28 +115,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const uint16_t percent = in.word();
         const auto mask = static_cast<int16_t>(in.word());
         switch (op % 13) {
-        case 0: ZTBRIGHTNESS(width, row, percent, mask); break;
-        case 1: ZTCONTRAST(width, row, percent, mask); break;
-        case 2: TGA565(width, row); break;
-        case 3: TGA655(width, row); break;
-        case 4: TGA664(width, row); break;
-        case 5: TRUEGRAY(width, row); break;
-        case 6: ZTCONCENTRATE(width, row, static_cast<int16_t>(percent), mask); break;
-        case 7:
-            RGB2HSV(width, row, static_cast<int16_t>(percent));
-            checkHsv();
-            break;
-        case 8:
-        case 9: {
-            const FarPtr dest = pickAddress(in, bitmap, before, after);
-            const FarPtr got = op % 13 == 8 ? ZTFADEPAL(dest, static_cast<int32_t>(percent | uint32_t(mask) << 16), row)
-                                            : MODIFYZTSTR(dest);
-            if (got != 0 && got != dest) finding("string copy handed back another pointer");
-            break;
-        }
-        case 10: SAVEDACTBL24(width, row, static_cast<int16_t>(percent), mask); break;
-        case 11: rastel::State.TgaBuffer[static_cast<uint16_t>(width) % rastel::kTgaBufferSize] = uint8_t(row); break;
-        default: ZTBRIGHTNESS(static_cast<int16_t>(width & 0x1FFF), static_cast<int16_t>(row & 0x3F), percent, mask);
+            case 0: ZTBRIGHTNESS(width, row, percent, mask); break;
+            case 1: ZTCONTRAST(width, row, percent, mask); break;
+            case 2: TGA565(width, row); break;
+            case 3: TGA655(width, row); break;
+            case 4: TGA664(width, row); break;
+            case 5: TRUEGRAY(width, row); break;
+            case 6: ZTCONCENTRATE(width, row, static_cast<int16_t>(percent), mask); break;
+            case 7:
+                RGB2HSV(width, row, static_cast<int16_t>(percent));
+                checkHsv();
+                break;
+            case 8:
+            case 9: {
+                const FarPtr dest = pickAddress(in, bitmap, before, after);
+                const FarPtr got = op % 13 == 8
+                                       ? ZTFADEPAL(dest, static_cast<int32_t>(percent | uint32_t(mask) << 16), row)
+                                       : MODIFYZTSTR(dest);
+                if (got != 0 && got != dest) finding("string copy handed back another pointer");
+                break;
+            }
+            case 10: SAVEDACTBL24(width, row, static_cast<int16_t>(percent), mask); break;
+            case 11:
+                rastel::State.TgaBuffer[static_cast<uint16_t>(width) % rastel::kTgaBufferSize] = uint8_t(row);
+                break;
+            default:
+                ZTBRIGHTNESS(static_cast<int16_t>(width & 0x1FFF), static_cast<int16_t>(row & 0x3F), percent, mask);
         }
         if (Win16FaultCount() != 0) finding("the library tried an access outside a segment");
     }

@@ -27,7 +27,8 @@ namespace {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::span<const uint8_t> bytes(data, size);
-    if (size >= 16 && uint64_t(data[12] | data[13] << 8) * uint64_t(data[14] | data[15] << 8) > fuzz::kMostRasterPixels) return 0;
+    if (size >= 16 && uint64_t(data[12] | data[13] << 8) * uint64_t(data[14] | data[15] << 8) > fuzz::kMostRasterPixels)
+        return 0;
     fuzz::checkRaster("targa_fuzzer", ostrel::readTarga(bytes));
     const ostrel::TargaParseResult parsed = ostrel::parseTarga(bytes);
     if (!parsed.image) {

@@ -49,14 +49,9 @@ LRESULT WindowProc(HWND wnd, uint16_t message, WPARAM wParam, LPARAM lParam) {
                 openPanel(wnd);
             }
             return 0;
-        case WM_TIMER:
-            tick(wnd);
-            return 0;
-        case WM_DESTROY:
-            PostQuitMessage(0);
-            return 0;
-        default:
-            break;
+        case WM_TIMER: tick(wnd); return 0;
+        case WM_DESTROY: PostQuitMessage(0); return 0;
+        default: break;
     }
     return DefWindowProc(wnd, message, wParam, lParam);
 }
@@ -64,16 +59,14 @@ LRESULT WindowProc(HWND wnd, uint16_t message, WPARAM wParam, LPARAM lParam) {
 BOOL16 AboutProc(HWND dialog, uint16_t message, WPARAM wParam, LPARAM lParam) {
     (void)lParam;
     switch (message) {
-        case WM_INITDIALOG:
-            return 1;
+        case WM_INITDIALOG: return 1;
         case WM_COMMAND:
             if (wParam == IDOK || wParam == IDCANCEL) {
                 EndDialog(dialog, 1);
                 return 1;
             }
             return 0;
-        default:
-            return 0;
+        default: return 0;
     }
 }
 

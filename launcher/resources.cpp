@@ -65,16 +65,16 @@ int indexAt(int x, int y) {
 
 std::vector<uint8_t> buildIcon() {
     Bytes b;
-    b.u32(40);      // header size
-    b.u32(32);      // width
-    b.u32(64);      // height: image and mask
-    b.u16(1);       // planes
-    b.u16(4);       // bits per pixel
-    b.u32(0);       // BI_RGB
+    b.u32(40);  // header size
+    b.u32(32);  // width
+    b.u32(64);  // height: image and mask
+    b.u16(1);   // planes
+    b.u16(4);   // bits per pixel
+    b.u32(0);   // BI_RGB
     b.u32(32 * 16 + 32 * 4);
     b.u32(0);
     b.u32(0);
-    b.u32(16);      // colours used
+    b.u32(16);  // colours used
     b.u32(0);
     for (const auto& c : kColours) {
         b.u8(c[2]);
@@ -106,7 +106,7 @@ void control(Bytes& b, int x, int y, int cx, int cy, uint16_t id, uint32_t style
     b.u32(style);
     b.u8(0x82);  // static
     b.str(text);
-    b.u8(0);     // no extra bytes
+    b.u8(0);  // no extra bytes
 }
 
 std::vector<uint8_t> buildAboutBox() {

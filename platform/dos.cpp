@@ -50,7 +50,8 @@ struct DriveTable {
             if (letter >= 0)
                 drives[letter].folder = std::string(item.substr(2));
             else if (!item.empty())
-                win16::sayRefusedSetting("WIN16_DRIVES item ", item, "LETTER=FOLDER, items apart by ';' (D=/mnt/data;E=/media/cd)");
+                win16::sayRefusedSetting("WIN16_DRIVES item ", item,
+                                         "LETTER=FOLDER, items apart by ';' (D=/mnt/data;E=/media/cd)");
             if (end == std::string_view::npos) break;
             spec.remove_prefix(end + 1);
         }
@@ -145,9 +146,12 @@ uint16_t _lread(HFILE file, FarPtr buffer, uint16_t count) {
 void DosGetDiskFree(uint8_t drive, DosDiskFree* out) {
     if (!out) return;
     const Drive* d = driveTable().byNumber(drive);
-    if (!d) *out = DosDiskFree{0xFFFF, 0, 0, 0};
-    else if (d->geometry) *out = *d->geometry;
-    else *out = describeFolder(d->folder);
+    if (!d)
+        *out = DosDiskFree{0xFFFF, 0, 0, 0};
+    else if (d->geometry)
+        *out = *d->geometry;
+    else
+        *out = describeFolder(d->folder);
 }
 
 int Win16MapDrive(char letter, const char* path) {
@@ -163,8 +167,10 @@ int Win16SetDriveGeometry(char letter, const DosDiskFree* geometry) {
     int i = letterIndex(letter);
     if (i < 0) return 0;
     Drive& d = driveTable().drives[i];
-    if (geometry) d.geometry = *geometry;
-    else d.geometry.reset();
+    if (geometry)
+        d.geometry = *geometry;
+    else
+        d.geometry.reset();
     return 1;
 }
 

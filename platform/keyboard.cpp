@@ -67,8 +67,7 @@ void GetKeyboardState(uint8_t* state) {
     if (!state) return;
     std::lock_guard<std::mutex> hold(keyLock());
     const Keyboard& k = keyboard();
-    for (int i = 0; i < 256; ++i)
-        state[i] = static_cast<uint8_t>((k.down[i] ? 0x80 : 0) | (k.toggled[i] ? 1 : 0));
+    for (int i = 0; i < 256; ++i) state[i] = static_cast<uint8_t>((k.down[i] ? 0x80 : 0) | (k.toggled[i] ? 1 : 0));
 }
 
 BOOL16 GetInputState(void) {

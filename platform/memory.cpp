@@ -129,8 +129,7 @@ uint16_t Win16PeekWord(FarPtr p) {
 uint32_t Win16PeekLong(FarPtr p) {
     const uint8_t* host = Win16Resolve(p, 4);
     if (!host) return 0;
-    return uint32_t(host[0]) | uint32_t(host[1]) << 8 | uint32_t(host[2]) << 16 |
-           uint32_t(host[3]) << 24;
+    return uint32_t(host[0]) | uint32_t(host[1]) << 8 | uint32_t(host[2]) << 16 | uint32_t(host[3]) << 24;
 }
 
 void Win16PokeByte(FarPtr p, uint8_t v) {

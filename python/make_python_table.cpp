@@ -65,13 +65,13 @@ int main(int argc, char** argv) {
         "\n"
         "# name: (ordinal, result type, argument types)\n"
         "EXPORTS = {\n";
-#define EXPORT_ENTRY(name, ordinal) \
-    text += "    \"" #name "\": (" #ordinal ", " + SIGNATURE(name) + "),\n";
+#define EXPORT_ENTRY(name, ordinal) text += "    \"" #name "\": (" #ordinal ", " + SIGNATURE(name) + "),\n";
     RASTEL_EXPORT_TABLE(EXPORT_ENTRY)
 #undef EXPORT_ENTRY
-    text += "}\n\n# The stand-in's calls with which a host sets up memory, displays and\n"
-            "# windows. name: (result type, argument types)\n"
-            "HOST_CALLS = {\n";
+    text +=
+        "}\n\n# The stand-in's calls with which a host sets up memory, displays and\n"
+        "# windows. name: (result type, argument types)\n"
+        "HOST_CALLS = {\n";
 #define HOST_ENTRY(name) text += "    \"" #name "\": (" + SIGNATURE(name) + "),\n";
     HOST_ENTRY(GlobalAlloc)
     HOST_ENTRY(GlobalLock)

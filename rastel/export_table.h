@@ -98,5 +98,4 @@
     X(ZTCONCENTRATE, 92) \
     X(TGA565, 93) \
     X(TGA655, 94) \
-    X(TGA664, 95) \
-
+    X(TGA664, 95)

@@ -12,14 +12,13 @@ struct Analysis {
 };
 
 std::ostream& operator<<(std::ostream& os, const Analysis& a) {
-    return os << "result " << a.result << " hue " << a.hue << " sat " << a.sat << " val " << a.val << " mid "
-              << a.mid << " pri " << a.pri << " sec " << a.sec << " mix " << a.mix;
+    return os << "result " << a.result << " hue " << a.hue << " sat " << a.sat << " val " << a.val << " mid " << a.mid
+              << " pri " << a.pri << " sec " << a.sec << " mix " << a.mix;
 }
 
 Analysis analyse(int r, int g, int b) {
     const int result = RGB2HSV(int16_t(r), int16_t(g), int16_t(b));
-    return {result,      GETHSVHUE(),  GETHSVSAT(), GETHSVVAL(),
-            GETHSVMID(), GETHSVPRI(),  GETHSVSEC(), GETHSVMIX()};
+    return {result, GETHSVHUE(), GETHSVSAT(), GETHSVVAL(), GETHSVMID(), GETHSVPRI(), GETHSVSEC(), GETHSVMIX()};
 }
 
 TEST(Hsv, AnalysedColours) {
@@ -52,13 +51,11 @@ TEST(Hsv, AnalysedColours) {
         // Components outside 0..255 count by their low byte: (200, 100, 50).
         {456, -156, 562, {50, 300, 192, 200, 100, 1, 3, 50}},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(analyse(c.r, c.g, c.b), c.expected) << c.r << ", " << c.g << ", " << c.b;
+    for (const auto& c : cases) EXPECT_EQ(analyse(c.r, c.g, c.b), c.expected) << c.r << ", " << c.g << ", " << c.b;
 }
 
 TEST(Hsv, EveryGreyReportsFullSaturationAndNoHue) {
-    for (int v = 0; v < 256; ++v)
-        ASSERT_EQ(analyse(v, v, v), (Analysis{v, 0, 255, v, v, 0, 0, 0})) << v;
+    for (int v = 0; v < 256; ++v) ASSERT_EQ(analyse(v, v, v), (Analysis{v, 0, 255, v, v, 0, 0, 0})) << v;
 }
 
 // Over all 16.7 million colours every result stays in its range, and the
@@ -70,10 +67,10 @@ TEST(Hsv, EveryColourStaysInRange) {
                 const Analysis a = analyse(r, g, b);
                 const int largest = std::max({r, g, b}), smallest = std::min({r, g, b});
                 const bool grey = largest == smallest;
-                const bool ok = a.result == smallest && a.val == largest && a.hue >= 0 && a.hue <= 3600 &&
-                                a.sat >= 0 && a.sat <= 255 && (a.sat == 255) == grey && a.mid >= smallest &&
-                                a.mid <= largest && a.pri >= 0 && a.pri <= 6 && a.sec >= 0 && a.sec <= 6 &&
-                                (a.pri == 0) == grey && (a.sec == 0) == grey && a.mix >= 0 && a.mix <= 99;
+                const bool ok = a.result == smallest && a.val == largest && a.hue >= 0 && a.hue <= 3600 && a.sat >= 0 &&
+                                a.sat <= 255 && (a.sat == 255) == grey && a.mid >= smallest && a.mid <= largest &&
+                                a.pri >= 0 && a.pri <= 6 && a.sec >= 0 && a.sec <= 6 && (a.pri == 0) == grey &&
+                                (a.sec == 0) == grey && a.mix >= 0 && a.mix <= 99;
                 if (!ok) FAIL() << r << ", " << g << ", " << b << ": " << a;
             }
 }

@@ -35,7 +35,10 @@ void fillPattern(uint8_t* p, uint32_t n, uint32_t seed) {
 
 // --- brightness and contrast -------------------------------------------
 
-enum class Level { Brightness, Contrast };
+enum class Level {
+    Brightness,
+    Contrast
+};
 
 struct LevelCase {
     Level op;
@@ -60,26 +63,20 @@ uint8_t levelOf(Level op, unsigned percent, uint8_t v) {
 
 TEST_F(Rows, BrightnessAndContrastLevels) {
     const LevelCase cases[] = {
-        {Level::Brightness, 150, 100, 150}, {Level::Brightness, 150, 200, 255},
-        {Level::Brightness, 50, 255, 127},  {Level::Brightness, 300, 255, 255},
-        {Level::Brightness, 300, 100, 255}, {Level::Brightness, 100, 173, 173},
-        {Level::Brightness, 0, 173, 0},     {Level::Brightness, 65535, 1, 255},
-        {Level::Brightness, 99, 1, 0},      {Level::Contrast, 150, 200, 236},
-        {Level::Contrast, 150, 50, 12},     {Level::Contrast, 200, 150, 172},
-        {Level::Contrast, 50, 200, 164},    {Level::Contrast, 50, 50, 88},
-        {Level::Contrast, 99, 255, 130},    {Level::Contrast, 99, 0, 125},
-        {Level::Contrast, 300, 129, 131},   {Level::Contrast, 300, 126, 124},
-        {Level::Contrast, 300, 127, 127},   {Level::Contrast, 300, 128, 128},
-        {Level::Contrast, 1, 127, 127},     {Level::Contrast, 1, 128, 128},
-        {Level::Contrast, 65535, 255, 255}, {Level::Contrast, 65535, 0, 0},
-        {Level::Contrast, 65535, 129, 255}, {Level::Contrast, 65535, 126, 0},
-        {Level::Contrast, 100, 3, 3},       {Level::Contrast, 0, 3, 3},
-        {Level::Contrast, 0, 250, 250},
+        {Level::Brightness, 150, 100, 150}, {Level::Brightness, 150, 200, 255}, {Level::Brightness, 50, 255, 127},
+        {Level::Brightness, 300, 255, 255}, {Level::Brightness, 300, 100, 255}, {Level::Brightness, 100, 173, 173},
+        {Level::Brightness, 0, 173, 0},     {Level::Brightness, 65535, 1, 255}, {Level::Brightness, 99, 1, 0},
+        {Level::Contrast, 150, 200, 236},   {Level::Contrast, 150, 50, 12},     {Level::Contrast, 200, 150, 172},
+        {Level::Contrast, 50, 200, 164},    {Level::Contrast, 50, 50, 88},      {Level::Contrast, 99, 255, 130},
+        {Level::Contrast, 99, 0, 125},      {Level::Contrast, 300, 129, 131},   {Level::Contrast, 300, 126, 124},
+        {Level::Contrast, 300, 127, 127},   {Level::Contrast, 300, 128, 128},   {Level::Contrast, 1, 127, 127},
+        {Level::Contrast, 1, 128, 128},     {Level::Contrast, 65535, 255, 255}, {Level::Contrast, 65535, 0, 0},
+        {Level::Contrast, 65535, 129, 255}, {Level::Contrast, 65535, 126, 0},   {Level::Contrast, 100, 3, 3},
+        {Level::Contrast, 0, 3, 3},         {Level::Contrast, 0, 250, 250},
     };
     for (const LevelCase& c : cases)
         EXPECT_EQ(levelOf(c.op, c.percent, c.before), c.after)
-            << (c.op == Level::Brightness ? "brightness " : "contrast ") << c.percent << " of "
-            << int(c.before);
+            << (c.op == Level::Brightness ? "brightness " : "contrast ") << c.percent << " of " << int(c.before);
 }
 
 struct MaskCase {
@@ -208,9 +205,8 @@ TEST_F(Rows, TrueGrey) {
         Bytes pixel;  // blue, green, red
         uint8_t grey;
     } cases[] = {
-        {{0, 0, 0}, 0},      {{255, 255, 255}, 254}, {{0, 0, 255}, 76},  {{0, 255, 0}, 153},
-        {{255, 0, 0}, 25},   {{9, 9, 9}, 7},         {{10, 20, 30}, 22}, {{19, 19, 19}, 17},
-        {{128, 128, 128}, 126},
+        {{0, 0, 0}, 0}, {{255, 255, 255}, 254}, {{0, 0, 255}, 76},  {{0, 255, 0}, 153},     {{255, 0, 0}, 25},
+        {{9, 9, 9}, 7}, {{10, 20, 30}, 22},     {{19, 19, 19}, 17}, {{128, 128, 128}, 126},
     };
     RowBitmap bitmap(28, 1);
     bitmap.select();
@@ -446,9 +442,9 @@ TEST_F(Rows, BadCallsChangeNothing) {
             const std::string what = std::string(op.name) + ", " + c.name;
             EXPECT_TRUE(bitmap.all() == before) << what;
             EXPECT_TRUE(neighbour.all() == neighbourBefore) << what;
-            EXPECT_TRUE(std::all_of(State.TgaBuffer, State.TgaBuffer + sizeof State.TgaBuffer,
-                                    [](uint8_t b) { return b == 0x77; }))
-                << what;
+            EXPECT_TRUE(std::all_of(State.TgaBuffer, State.TgaBuffer + sizeof State.TgaBuffer, [](uint8_t b) {
+                return b == 0x77;
+            })) << what;
             EXPECT_EQ(State.LineBytes, 12345u) << what;
             EXPECT_EQ(State.TransparentIndex, 0x42) << what;
             EXPECT_EQ(Win16FaultCount(), 0u) << what;

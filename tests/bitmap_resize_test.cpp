@@ -74,12 +74,12 @@ TEST_F(BitmapResize, RowsAreFoundByHeadAndStride) {
         int16_t oldWidth, newWidth, oldRow, newRow;
         uint32_t sourceOffset, destOffset, destStride;
     } cases[] = {
-        {24, 5, 10, 2, 1, 72, 72, 32},          // strides 16 and 32
-        {8, 5, 5, 2, 0, 1074, 1064, 5},         // head 1064, stride 5: not rounded
-        {8, 5, 13, 0, 3, 1064, 1064 + 39, 13},  // row 3 at 3 x 13
+        {24, 5, 10, 2, 1, 72, 72, 32},               // strides 16 and 32
+        {8, 5, 5, 2, 0, 1074, 1064, 5},              // head 1064, stride 5: not rounded
+        {8, 5, 13, 0, 3, 1064, 1064 + 39, 13},       // row 3 at 3 x 13
         {24, 640, 640, 40, 40, 76840, 76840, 1920},  // selector + 8, offset 11304
         {24, 640, 640, 34, 34, 65320, 65320, 1920},  // across the first 64 KB boundary
-        {16, 7, 3, 1, 2, 64, 40 + 24, 12},      // above 8 bits: the 24-bit layout
+        {16, 7, 3, 1, 2, 64, 40 + 24, 12},           // above 8 bits: the 24-bit layout
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "depth " << c.depth << ", " << c.oldWidth << " -> " << c.newWidth);
@@ -97,7 +97,8 @@ TEST_F(BitmapResize, RowsAreFoundByHeadAndStride) {
             if (i >= c.destOffset && i < c.destOffset + c.destStride) {
                 const uint32_t at = i - c.destOffset, pixel = at / layout.bytes;
                 want = pixel < uint32_t(c.newWidth)
-                           ? patternByte(c.sourceOffset + pixel * c.oldWidth / c.newWidth * layout.bytes + at % layout.bytes)
+                           ? patternByte(c.sourceOffset + pixel * c.oldWidth / c.newWidth * layout.bytes +
+                                         at % layout.bytes)
                            : 0;
             }
             ASSERT_EQ(dest.host()[i], want) << "byte " << i;
@@ -126,9 +127,8 @@ TEST_F(BitmapResize, WholeImagesAgreeWithNearestNeighbour) {
         int depth, mapDepth;
         int16_t oldWidth, newWidth, oldHeight, newHeight;
     } cases[] = {
-        {24, 24, 4000, 6000, 6, 9}, {24, 24, 4000, 2000, 4, 2}, {8, 8, 8000, 8320, 2, 3},
-        {8, 8, 7001, 3001, 3, 3},   {24, 16, 9, 23, 4, 7},      {24, 8, 3000, 7000, 2, 2},
-        {8, 24, 33, 7, 5, 5},
+        {24, 24, 4000, 6000, 6, 9}, {24, 24, 4000, 2000, 4, 2}, {8, 8, 8000, 8320, 2, 3}, {8, 8, 7001, 3001, 3, 3},
+        {24, 16, 9, 23, 4, 7},      {24, 8, 3000, 7000, 2, 2},  {8, 24, 33, 7, 5, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "depth " << c.depth << " (map at " << c.mapDepth << "), " << c.oldWidth
@@ -148,11 +148,11 @@ TEST_F(BitmapResize, WholeImagesAgreeWithNearestNeighbour) {
         for (int r = 0; r < c.newHeight; ++r)
             for (uint32_t at = 0; at < d; ++at) {
                 const uint32_t pixel = at / layout.bytes;
-                const uint8_t want =
-                    pixel < uint32_t(c.newWidth)
-                        ? patternByte(layout.head + (r * c.oldHeight / c.newHeight) * s +
-                                      pixel * c.oldWidth / c.newWidth * layout.bytes + at % layout.bytes)
-                        : 0;
+                const uint8_t want = pixel < uint32_t(c.newWidth)
+                                         ? patternByte(layout.head + (r * c.oldHeight / c.newHeight) * s +
+                                                       pixel * c.oldWidth / c.newWidth * layout.bytes +
+                                                       at % layout.bytes)
+                                         : 0;
                 if (dest.host()[layout.head + r * d + at] != want && wrong++ < 3)
                     ADD_FAILURE() << "row " << r << " byte " << at;
             }
@@ -202,8 +202,7 @@ TEST_F(BitmapResize, BadArgumentsAreHarmless) {
                 const uint32_t at = i - 40 - stride * c.newRow, pixel = at / 3;
                 // The closing entry repeats the last.
                 const uint32_t mapped = std::min<uint32_t>(pixel, c.mapNew - 1) * c.mapOld / c.mapNew;
-                want = pixel < uint32_t(c.served) ? patternByte(40 + stride * c.oldRow + mapped * 3 + at % 3)
-                           : 0;
+                want = pixel < uint32_t(c.served) ? patternByte(40 + stride * c.oldRow + mapped * 3 + at % 3) : 0;
             }
             ASSERT_EQ(dest.host()[i], want) << "byte " << i;
         }

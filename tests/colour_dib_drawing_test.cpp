@@ -26,10 +26,9 @@ std::ostream& operator<<(std::ostream& os, const Rgb& c) {
 }
 
 // The sixteen VGA colours, written out here rather than read from the library.
-const Rgb kVga[16] = {{0, 0, 0},       {128, 0, 0},   {0, 128, 0},   {128, 128, 0},
-                      {0, 0, 128},     {128, 0, 128}, {0, 128, 128}, {128, 128, 128},
-                      {192, 192, 192}, {255, 0, 0},   {0, 255, 0},   {255, 255, 0},
-                      {0, 0, 255},     {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
+const Rgb kVga[16] = {{0, 0, 0},     {128, 0, 0},     {0, 128, 0},     {128, 128, 0},  {0, 0, 128}, {128, 0, 128},
+                      {0, 128, 128}, {128, 128, 128}, {192, 192, 192}, {255, 0, 0},    {0, 255, 0}, {255, 255, 0},
+                      {0, 0, 255},   {255, 0, 255},   {0, 255, 255},   {255, 255, 255}};
 
 // Pixel x shows value (7x + 3) mod 16: every value once, out of order.
 int valueAt(int x) { return (7 * x + 3) % 16; }
@@ -42,7 +41,12 @@ struct Line {
     std::vector<Rgb> expected;
 };
 
-enum class Builder { TrueColour, Vga, Palette256, Palette16 };
+enum class Builder {
+    TrueColour,
+    Vga,
+    Palette256,
+    Palette16
+};
 
 std::string builderName(Builder b) {
     switch (b) {
@@ -74,9 +78,9 @@ Line prepare(Builder builder, bool exact) {
             INITTRUDIB(kWidth, 1);
             for (int x = 0; x < kWidth; ++x) {
                 const Rgb c = exact ? oddColour(x) : kVga[values[x]];
-                line.bits.insert(line.bits.end(), {static_cast<std::uint8_t>(c.blue),
-                                                   static_cast<std::uint8_t>(c.green),
-                                                   static_cast<std::uint8_t>(c.red)});
+                line.bits.insert(line.bits.end(),
+                                 {static_cast<std::uint8_t>(c.blue), static_cast<std::uint8_t>(c.green),
+                                  static_cast<std::uint8_t>(c.red)});
                 line.expected.push_back(c);
             }
             break;
@@ -92,8 +96,8 @@ Line prepare(Builder builder, bool exact) {
             const int entries[16] = {0, 5, 9, 10, 17, 64, 100, 127, 128, 200, 240, 245, 246, 250, 254, 255};
             for (int k = 0; k < 16; ++k) {
                 const Rgb c = exact ? oddColour(k) : kVga[k];
-                SAVEDACTBL(static_cast<int16_t>(c.red), static_cast<int16_t>(c.green),
-                           static_cast<int16_t>(c.blue), static_cast<int16_t>(entries[k]));
+                SAVEDACTBL(static_cast<int16_t>(c.red), static_cast<int16_t>(c.green), static_cast<int16_t>(c.blue),
+                           static_cast<int16_t>(entries[k]));
             }
             INITSVGADIB(kWidth, 1);
             for (int v : values) {
@@ -108,8 +112,8 @@ Line prepare(Builder builder, bool exact) {
             // 8-bit components, taken as stored
             for (int k = 0; k < 16; ++k) {
                 const Rgb c = exact ? oddColour(k) : kVga[15 - k];
-                SAVEDACTBL24(static_cast<int16_t>(c.red), static_cast<int16_t>(c.green),
-                             static_cast<int16_t>(c.blue), static_cast<int16_t>(k));
+                SAVEDACTBL24(static_cast<int16_t>(c.red), static_cast<int16_t>(c.green), static_cast<int16_t>(c.blue),
+                             static_cast<int16_t>(k));
             }
             INITVGA16DIB(kWidth, 1);
             line.bits = packNibbles(values);
@@ -140,8 +144,7 @@ TEST_P(HeaderDrawing, DrawsTheColoursTheHeaderDescribes) {
     ASSERT_NE(0, dc);
 
     const Line line = prepare(c.builder, c.displayBits == 24);
-    EXPECT_EQ(1, SetDIBitsToDevice(dc, 0, 0, kWidth, 1, 0, 0, 0, 1, line.bits.data(),
-                                   &State.DibInfo, DIB_RGB_COLORS));
+    EXPECT_EQ(1, SetDIBitsToDevice(dc, 0, 0, kWidth, 1, 0, 0, 0, 1, line.bits.data(), &State.DibInfo, DIB_RGB_COLORS));
 
     std::vector<std::uint8_t> rgb(3 * kWidth);
     ASSERT_EQ(1, Win16SnapshotWindow(wnd, rgb.data(), static_cast<std::uint32_t>(rgb.size())));
@@ -155,15 +158,14 @@ TEST_P(HeaderDrawing, DrawsTheColoursTheHeaderDescribes) {
     Win16DestroyDisplay(display);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Displays, HeaderDrawing,
-    ::testing::Values(DrawCase{24, Builder::TrueColour}, DrawCase{24, Builder::Vga},
-                      DrawCase{24, Builder::Palette256}, DrawCase{24, Builder::Palette16},
-                      DrawCase{4, Builder::TrueColour}, DrawCase{4, Builder::Vga},
-                      DrawCase{4, Builder::Palette256}, DrawCase{4, Builder::Palette16}),
-    [](const ::testing::TestParamInfo<DrawCase>& info) {
-        return builderName(info.param.builder) + "_on_" + std::to_string(info.param.displayBits) +
-               "bit";
-    });
+INSTANTIATE_TEST_SUITE_P(Displays, HeaderDrawing,
+                         ::testing::Values(DrawCase{24, Builder::TrueColour}, DrawCase{24, Builder::Vga},
+                                           DrawCase{24, Builder::Palette256}, DrawCase{24, Builder::Palette16},
+                                           DrawCase{4, Builder::TrueColour}, DrawCase{4, Builder::Vga},
+                                           DrawCase{4, Builder::Palette256}, DrawCase{4, Builder::Palette16}),
+                         [](const ::testing::TestParamInfo<DrawCase>& info) {
+                             return builderName(info.param.builder) + "_on_" + std::to_string(info.param.displayBits) +
+                                    "bit";
+                         });
 
 }  // namespace

@@ -31,8 +31,7 @@ struct Quad {
     bool operator==(const Quad&) const = default;
 };
 std::ostream& operator<<(std::ostream& os, const Quad& q) {
-    return os << "(b " << q.blue << ", g " << q.green << ", r " << q.red << ", res " << q.reserved
-              << ")";
+    return os << "(b " << q.blue << ", g " << q.green << ", r " << q.red << ", res " << q.reserved << ")";
 }
 Quad colour(int i) {
     const RGBQUAD& q = State.DibInfo.bmiColors[i];
@@ -84,7 +83,8 @@ TEST_F(BitmapHeaders, BuildersWriteTheWholeHeader) {
 }
 
 TEST_F(BitmapHeaders, SixteenColoursFromThePaletteAreTakenAsStored) {
-    for (int i = 0; i < 256; ++i) SAVEDACTBL24(static_cast<int16_t>(i), static_cast<int16_t>(255 - i), 7, static_cast<int16_t>(i));
+    for (int i = 0; i < 256; ++i)
+        SAVEDACTBL24(static_cast<int16_t>(i), static_cast<int16_t>(255 - i), 7, static_cast<int16_t>(i));
     INITVGA16DIB(8, 1);
     for (int i = 0; i < 16; ++i) EXPECT_EQ((Quad{7, 255 - i, i, 4}), colour(i)) << i;
     for (int i = 16; i < 256; ++i) EXPECT_EQ(kGarbage, colour(i)) << i;
@@ -92,10 +92,10 @@ TEST_F(BitmapHeaders, SixteenColoursFromThePaletteAreTakenAsStored) {
 
 TEST_F(BitmapHeaders, VgaHeaderCarriesTheSixteenVgaColours) {
     // blue, green, red, reserved
-    const Quad vga[16] = {{0, 0, 0, 0},       {0, 0, 128, 0},     {0, 128, 0, 0},     {0, 128, 128, 0},
-                          {128, 0, 0, 0},     {128, 0, 128, 0},   {128, 128, 0, 0},   {128, 128, 128, 0},
-                          {192, 192, 192, 0}, {0, 0, 255, 0},     {0, 255, 0, 0},     {0, 255, 255, 0},
-                          {255, 0, 0, 0},     {255, 0, 255, 0},   {255, 255, 0, 0},   {255, 255, 255, 0}};
+    const Quad vga[16] = {{0, 0, 0, 0},       {0, 0, 128, 0},   {0, 128, 0, 0},   {0, 128, 128, 0},
+                          {128, 0, 0, 0},     {128, 0, 128, 0}, {128, 128, 0, 0}, {128, 128, 128, 0},
+                          {192, 192, 192, 0}, {0, 0, 255, 0},   {0, 255, 0, 0},   {0, 255, 255, 0},
+                          {255, 0, 0, 0},     {255, 0, 255, 0}, {255, 255, 0, 0}, {255, 255, 255, 0}};
     std::memset(State.DacRed, 9, 256);  // the palette plays no part
     INITVGADIB(8, 1);
     for (int i = 0; i < 16; ++i) EXPECT_EQ(vga[i], colour(i)) << i;
@@ -109,10 +109,9 @@ TEST_F(BitmapHeaders, PaletteHeaderScalesToEightBitsAndMarksStaticSlots) {
         Quad expected;
     };
     const Case cases[] = {
-        {5, 63, 32, 0, {0, 128, 252, 0}},      {10, 63, 32, 0, {0, 128, 252, 4}},
-        {9, 1, 2, 3, {12, 8, 4, 0}},           {245, 1, 2, 3, {12, 8, 4, 4}},
-        {246, 1, 2, 3, {12, 8, 4, 0}},         {255, 63, 63, 63, {252, 252, 252, 0}},
-        {128, 255, 64, 65, {4, 0, 252, 4}},    // 8-bit values wrap modulo 256
+        {5, 63, 32, 0, {0, 128, 252, 0}},   {10, 63, 32, 0, {0, 128, 252, 4}}, {9, 1, 2, 3, {12, 8, 4, 0}},
+        {245, 1, 2, 3, {12, 8, 4, 4}},      {246, 1, 2, 3, {12, 8, 4, 0}},     {255, 63, 63, 63, {252, 252, 252, 0}},
+        {128, 255, 64, 65, {4, 0, 252, 4}},  // 8-bit values wrap modulo 256
         {0, 0, 0, 0, {0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
@@ -144,9 +143,17 @@ TEST_F(BitmapHeaders, MixedPaletteAveragesPairsOfVgaColours) {
         int red, green, blue;
     };
     const Case cases[] = {
-        {0, 0, 0, 0},      {255, 63, 63, 63}, {15, 31, 31, 31},  {240, 31, 31, 31},
-        {119, 32, 32, 32}, {136, 48, 48, 48}, {120, 40, 40, 40}, {135, 40, 40, 40},
-        {17, 32, 0, 0},    {9 * 17, 63, 0, 0}, {16 * 1 + 9, 47, 0, 0},  // (128 + 255) / 2 = 191
+        {0, 0, 0, 0},
+        {255, 63, 63, 63},
+        {15, 31, 31, 31},
+        {240, 31, 31, 31},
+        {119, 32, 32, 32},
+        {136, 48, 48, 48},
+        {120, 40, 40, 40},
+        {135, 40, 40, 40},
+        {17, 32, 0, 0},
+        {9 * 17, 63, 0, 0},
+        {16 * 1 + 9, 47, 0, 0},  // (128 + 255) / 2 = 191
         {16 * 12 + 14, 0, 31, 63},
     };
     std::memset(State.ColorFlags, 2, 256);
@@ -178,7 +185,7 @@ TEST_F(BitmapHeaders, MixedPaletteAveragesPairsOfVgaColours) {
 TEST_F(BitmapHeaders, MatchingAgainstTheMixedPaletteFindsTheMixture) {
     INITVGADIBLUT();
     const int found = XBESTCMATCH(160, 160, 160);  // between the 128 and 192 greys
-    EXPECT_EQ(16 * 8 + 7, found);  // the later of the two equal entries, 7 with 8 and 8 with 7
+    EXPECT_EQ(16 * 8 + 7, found);                  // the later of the two equal entries, 7 with 8 and 8 with 7
     EXPECT_EQ(40, State.DacRed[16 * 7 + 8]);
 }
 

@@ -79,15 +79,13 @@ TEST_F(ColourMatching, DistanceIsTheSumOfSquaredDifferences) {
         unsigned diff;
     };
     const Case cases[] = {
-        {{10, 10, 10}, {10, 10, 10}, 0},  {{10, 10, 10}, {11, 10, 10}, 1},
-        {{10, 10, 10}, {10, 10, 9}, 1},   {{10, 10, 10}, {11, 11, 11}, 3},
-        {{0, 0, 0}, {63, 63, 63}, 11907}, {{63, 63, 63}, {0, 0, 0}, 11907},
+        {{10, 10, 10}, {10, 10, 10}, 0},       {{10, 10, 10}, {11, 10, 10}, 1},  {{10, 10, 10}, {10, 10, 9}, 1},
+        {{10, 10, 10}, {11, 11, 11}, 3},       {{0, 0, 0}, {63, 63, 63}, 11907}, {{63, 63, 63}, {0, 0, 0}, 11907},
         {{1, 2, 3}, {4, 6, 15}, 9 + 16 + 144},
     };
     for (const Case& c : cases) {
         fillPalette(c.entry);
-        EXPECT_EQ(255, XCMATCH(-1, static_cast<int16_t>(c.target.red),
-                               static_cast<int16_t>(c.target.green),
+        EXPECT_EQ(255, XCMATCH(-1, static_cast<int16_t>(c.target.red), static_cast<int16_t>(c.target.green),
                                static_cast<int16_t>(c.target.blue)));
         EXPECT_EQ(c.diff, MATCHDIFF());
         EXPECT_EQ(0u, XCOLORSWAP(0));  // every entry carries the same colour
@@ -121,8 +119,8 @@ TEST_F(ColourMatching, SearchesThatAcceptNothingKeepTheLastIndex) {
         const char* name;
         std::initializer_list<int> open;
         int (*match)();
-        int result;       // what the export returns
-        int matchIndex;   // what MatchIndex holds afterwards
+        int result;      // what the export returns
+        int matchIndex;  // what MatchIndex holds afterwards
     };
     const Case cases[] = {
         {"XBESTCMATCH with only entry 0", {0}, [] { return int{XBESTCMATCH(0, 0, 0)}; }, 0, 0},
@@ -177,8 +175,8 @@ TEST_F(ColourMatching, GreyValueKeepsTheScaleOfTheEntry) {
         int grey;
     };
     const Case cases[] = {
-        {{63, 0, 0}, 18},    {{0, 63, 0}, 37},       {{0, 0, 63}, 6},  {{63, 63, 63}, 63},
-        {{0, 0, 0}, 0},      {{255, 255, 255}, 255}, {{255, 0, 0}, 75}, {{10, 20, 30}, 18},
+        {{63, 0, 0}, 18}, {{0, 63, 0}, 37},       {{0, 0, 63}, 6},   {{63, 63, 63}, 63},
+        {{0, 0, 0}, 0},   {{255, 255, 255}, 255}, {{255, 0, 0}, 75}, {{10, 20, 30}, 18},
     };
     for (const Case& c : cases) {
         setEntry(33, c.colour);
@@ -209,13 +207,10 @@ TEST_F(ColourMatching, EightBitComponentsStillFindTheNearest) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SAVEDACTBL24(static_cast<int16_t>(c.a.red), static_cast<int16_t>(c.a.green),
-                     static_cast<int16_t>(c.a.blue), 1);
-        SAVEDACTBL24(static_cast<int16_t>(c.b.red), static_cast<int16_t>(c.b.green),
-                     static_cast<int16_t>(c.b.blue), 2);
+        SAVEDACTBL24(static_cast<int16_t>(c.a.red), static_cast<int16_t>(c.a.green), static_cast<int16_t>(c.a.blue), 1);
+        SAVEDACTBL24(static_cast<int16_t>(c.b.red), static_cast<int16_t>(c.b.green), static_cast<int16_t>(c.b.blue), 2);
         flagAllBut({1, 2});
-        EXPECT_EQ(c.nearest, XCMATCH(-1, static_cast<int16_t>(c.target.red),
-                                     static_cast<int16_t>(c.target.green),
+        EXPECT_EQ(c.nearest, XCMATCH(-1, static_cast<int16_t>(c.target.red), static_cast<int16_t>(c.target.green),
                                      static_cast<int16_t>(c.target.blue)));
         EXPECT_EQ(c.diff > 65535 ? 65535u : c.diff, MATCHDIFF());
     }

@@ -68,20 +68,19 @@ struct Tables {
 };
 
 TEST(FixedColourTables, SystemColoursAreSixtyBytesOfSixBitTriples) {
-    const std::array<std::uint8_t, 60> expected = {
-        0,  0,  0,  47, 0,  0,  0,  47, 0,  47, 47, 0,  0,  0,  47, 47, 0,  47, 0,  47,
-        47, 47, 47, 47, 47, 54, 47, 41, 50, 59, 63, 63, 63, 0,  63, 63, 63, 0,  63, 0,
-        0,  63, 63, 63, 0,  0,  63, 0,  63, 0,  0,  32, 32, 32, 40, 40, 41, 63, 62, 59};
+    const std::array<std::uint8_t, 60> expected = {0,  0,  0,  47, 0,  0,  0,  47, 0,  47, 47, 0,  0,  0,  47,
+                                                   47, 0,  47, 0,  47, 47, 47, 47, 47, 47, 54, 47, 41, 50, 59,
+                                                   63, 63, 63, 0,  63, 63, 63, 0,  63, 0,  0,  63, 63, 63, 0,
+                                                   0,  63, 0,  63, 0,  0,  32, 32, 32, 40, 40, 41, 63, 62, 59};
     static_assert(sizeof rastel::SystemColorTable == 60);
     EXPECT_EQ(0, std::memcmp(rastel::SystemColorTable, expected.data(), expected.size()));
 }
 
 TEST(FixedColourTables, VgaColoursAreStoredBlueThenGreenThenRed) {
     // red, green, blue of the sixteen VGA colours
-    const int rgb[16][3] = {{0, 0, 0},       {128, 0, 0},     {0, 128, 0},     {128, 128, 0},
-                            {0, 0, 128},     {128, 0, 128},   {0, 128, 128},   {128, 128, 128},
-                            {192, 192, 192}, {255, 0, 0},     {0, 255, 0},     {255, 255, 0},
-                            {0, 0, 255},     {255, 0, 255},   {0, 255, 255},   {255, 255, 255}};
+    const int rgb[16][3] = {{0, 0, 0},     {128, 0, 0},     {0, 128, 0},     {128, 128, 0},  {0, 0, 128}, {128, 0, 128},
+                            {0, 128, 128}, {128, 128, 128}, {192, 192, 192}, {255, 0, 0},    {0, 255, 0}, {255, 255, 0},
+                            {0, 0, 255},   {255, 0, 255},   {0, 255, 255},   {255, 255, 255}};
     static_assert(sizeof rastel::VgaColorTable == 48);
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(&rastel::VgaColorTable);
     for (int i = 0; i < 16; ++i) {
@@ -226,10 +225,10 @@ TEST_F(ColourTables, LookUpTableExportsWriteTheirOwnHalfOfTheirOwnTable) {
         int offset;
     };
     const Case cases[] = {
-        {"UPDATELUT", UPDATELUT, State.Lut, 0},         {"UPDATEXLUT", UPDATEXLUT, State.Lut, 256},
-        {"UPDATEBMP", UPDATEBMP, State.BmpLut, 0},      {"UPDATEXBMP", UPDATEXBMP, State.BmpLut, 256},
-        {"UPDATELUT2", UPDATELUT2, State.Lut2, 0},      {"UPDATEXLUT2", UPDATEXLUT2, State.Lut2, 256},
-        {"UPDATEBMP2", UPDATEBMP2, State.BmpLut2, 0},   {"UPDATEXBMP2", UPDATEXBMP2, State.BmpLut2, 256},
+        {"UPDATELUT", UPDATELUT, State.Lut, 0},       {"UPDATEXLUT", UPDATEXLUT, State.Lut, 256},
+        {"UPDATEBMP", UPDATEBMP, State.BmpLut, 0},    {"UPDATEXBMP", UPDATEXBMP, State.BmpLut, 256},
+        {"UPDATELUT2", UPDATELUT2, State.Lut2, 0},    {"UPDATEXLUT2", UPDATEXLUT2, State.Lut2, 256},
+        {"UPDATEBMP2", UPDATEBMP2, State.BmpLut2, 0}, {"UPDATEXBMP2", UPDATEXBMP2, State.BmpLut2, 256},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -250,9 +249,8 @@ TEST_F(ColourTables, ColourWordsReplaceTheSquares) {
         std::uint16_t word;
     };
     const Case cases[] = {
-        {{63, 63, 63}, 0x7FFF}, {{63, 0, 0}, 0x7C00}, {{0, 63, 0}, 0x03E0},
-        {{0, 0, 63}, 0x001F},   {{32, 32, 32}, 0x4210}, {{1, 1, 1}, 0x0000},
-        {{0, 0, 0}, 0x0000},    {{2, 4, 8}, 0x0444},
+        {{63, 63, 63}, 0x7FFF}, {{63, 0, 0}, 0x7C00}, {{0, 63, 0}, 0x03E0}, {{0, 0, 63}, 0x001F},
+        {{32, 32, 32}, 0x4210}, {{1, 1, 1}, 0x0000},  {{0, 0, 0}, 0x0000},  {{2, 4, 8}, 0x0444},
     };
     for (int i = 0; i < 256; ++i) setEntry(i, {0, 0, 0});
     for (std::size_t k = 0; k < std::size(cases); ++k) setEntry(static_cast<int>(k), cases[k].colour);
@@ -308,10 +306,10 @@ TEST_F(ColourTables, LoadBmpColorPutsAStaticColourIntoAnEntry) {
     };
     const Rgb untouched{1, 2, 3};
     const Case cases[] = {
-        {10, 255, {63, 63, 63}}, {19, 246, {63, 62, 59}}, {266, 0, {63, 63, 63}},
-        {1, 9, {47, 0, 0}},      {8, 8, {47, 54, 47}},    {0, 4, {0, 0, 0}},
+        {10, 255, {63, 63, 63}}, {19, 246, {63, 62, 59}},       {266, 0, {63, 63, 63}},
+        {1, 9, {47, 0, 0}},      {8, 8, {47, 54, 47}},          {0, 4, {0, 0, 0}},
         {-246, 7, {63, 63, 63}}, {256 + 17, 300, {32, 32, 32}},  // entry 44
-        {20, 5, untouched},      {255, 5, untouched},     {300, 5, untouched},
+        {20, 5, untouched},      {255, 5, untouched},           {300, 5, untouched},
         {-1, 5, untouched},
     };
     for (const Case& c : cases) {
@@ -325,8 +323,7 @@ TEST_F(ColourTables, LoadBmpColorPutsAStaticColourIntoAnEntry) {
     }
     for (int n = 0; n < 20; ++n) {
         LOADBMPCOLOR(static_cast<int16_t>(n), 100);
-        EXPECT_EQ((Rgb{rastel::SystemColorTable[n][0], rastel::SystemColorTable[n][1],
-                       rastel::SystemColorTable[n][2]}),
+        EXPECT_EQ((Rgb{rastel::SystemColorTable[n][0], rastel::SystemColorTable[n][1], rastel::SystemColorTable[n][2]}),
                   entry(100))
             << n;
         EXPECT_EQ(rastel::SystemColorTable[n][1], State.WorkGreen);
@@ -353,7 +350,7 @@ TEST_F(ColourTables, TransparentColourModes) {
         {0x101, 9, 1, 250},  // only the low byte of the mode counts
         {1, 0x109, 1, 250},  // and of the index
         {0xFF, 0x1FF, 0xFF, 0xFF},
-        {1, 10, 1, 10},      // the identity where nothing was mapped
+        {1, 10, 1, 10},  // the identity where nothing was mapped
     };
     UPDATELUT(9, 4);
     UPDATEBMP(4, 250);
@@ -374,7 +371,7 @@ TEST_F(ColourTables, ColourLutIndexGoesThroughBothPlainHalves) {
     UPDATEXBMP(40, 91);
     EXPECT_EQ(41, GETCOLORLUTIDX(3));
     EXPECT_EQ(90, GETCOLORLUTIDX(256 + 3));  // the X entry, then BmpLut's plain 90
-    EXPECT_EQ(41, GETCOLORLUTIDX(40));  // 40 maps to itself, then to 41
+    EXPECT_EQ(41, GETCOLORLUTIDX(40));       // 40 maps to itself, then to 41
     EXPECT_EQ(4, GETCOLORLUTIDX(4));
 }
 

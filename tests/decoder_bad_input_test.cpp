@@ -121,8 +121,8 @@ TEST_F(DecoderBadInput, CorruptedStreamsNeverWriteOutsideTheBuffers) {
         const int width = 1 + round % 13;
         MemoryImage image(16, 8);
         describeMemoryOutput(image, width);
-        decodeBytes(subBlocks(raw), {.minCodeSize = size, .lineWidth = width, .imageHeight = 8,
-                                     .interlaced = round % 2 == 1});
+        decodeBytes(subBlocks(raw),
+                    {.minCodeSize = size, .lineWidth = width, .imageHeight = 8, .interlaced = round % 2 == 1});
         ASSERT_LE(State.LineX, width);
     }
     EXPECT_EQ(std::vector<uint8_t>(State.Lut, State.Lut + 512), lut);
@@ -160,8 +160,7 @@ TEST_F(DecoderBadInput, RowsOutsideTheMemoryImageAreSkipped) {
     describeMemoryOutput(image, 4);
     decodeBytes(data, {.minCodeSize = 2, .topRow = -1, .lineWidth = 2, .imageHeight = 6});
     EXPECT_EQ(std::vector<uint8_t>(image.bytes(), image.bytes() + 1064), head);
-    for (int r = 0; r < 4; ++r)
-        EXPECT_EQ(image.rowCopy(r, 0, 2), std::vector<uint8_t>(2, uint8_t((r + 1) % 4))) << r;
+    for (int r = 0; r < 4; ++r) EXPECT_EQ(image.rowCopy(r, 0, 2), std::vector<uint8_t>(2, uint8_t((r + 1) % 4))) << r;
     EXPECT_EQ(Win16FaultCount(), 0u);  // skipped, not refused
 }
 

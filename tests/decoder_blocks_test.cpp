@@ -77,9 +77,12 @@ SizedData sizedData(size_t length, bool endCode) {
     std::vector<uint8_t> codes;
     for (size_t i = 0; i < codeCount; ++i) {
         const bool last = i + 1 == codeCount;
-        if (last && endCode) codes.push_back(129);
-        else if (i % 100 == 0) codes.push_back(128);
-        else codes.push_back(uint8_t(d.pixels++ % 128));
+        if (last && endCode)
+            codes.push_back(129);
+        else if (i % 100 == 0)
+            codes.push_back(128);
+        else
+            codes.push_back(uint8_t(d.pixels++ % 128));
     }
     size_t at = 0;
     for (size_t n : sizes) {

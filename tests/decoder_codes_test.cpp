@@ -95,8 +95,7 @@ TEST_F(DecoderCodes, ClearCodeMidStreamRestartsTheTable) {
     std::vector<uint8_t> data = subBlocks(packCodes({4, 0, 1, 1, 0, 4, 2, 6, 5}, 2));
     MemoryImage image(8, 1);
     describeMemoryOutput(image, 7);
-    EXPECT_EQ(decodeBytes(data, {.minCodeSize = 2, .lineWidth = 7, .imageHeight = 1}),
-              int32_t(data.size() - 1));
+    EXPECT_EQ(decodeBytes(data, {.minCodeSize = 2, .lineWidth = 7, .imageHeight = 1}), int32_t(data.size() - 1));
     EXPECT_EQ(image.rowCopy(0, 0, 7), (std::vector<uint8_t>{0, 1, 1, 0, 2, 2, 2}));
     EXPECT_EQ(State.NextCode, 7);
     EXPECT_EQ(State.CodeSize, 3);
@@ -123,8 +122,7 @@ TEST_F(DecoderCodes, FullTableKeepsDecodingTwelveBitCodes) {
     const int width = int(expected.size());
     MemoryImage image(4096, 1);
     describeMemoryOutput(image, width);
-    EXPECT_EQ(decodeBytes(data, {.minCodeSize = 2, .lineWidth = width, .imageHeight = 1}),
-              int32_t(data.size() - 1));
+    EXPECT_EQ(decodeBytes(data, {.minCodeSize = 2, .lineWidth = width, .imageHeight = 1}), int32_t(data.size() - 1));
     EXPECT_EQ(image.rowCopy(0, 0, width), expected);
     EXPECT_EQ(State.NextCode, 4096);
     EXPECT_EQ(State.CodeSize, 12);
@@ -194,8 +192,10 @@ TEST_F(DecoderCodes, StreamWithoutClearCodeStartsAsAfterOne) {
         std::vector<uint8_t> second = subBlocks(packCodes(c.codes, 2));
         EXPECT_EQ(decodeBytes(second, {.minCodeSize = 2, .topRow = 1, .lineWidth = width, .imageHeight = 1}),
                   int32_t(second.size() - 1));
-        if (!c.pixels.empty()) EXPECT_EQ(image.rowCopy(1, 0, width), c.pixels);
-        else EXPECT_EQ(image.rowCopy(1, 0, 1), std::vector<uint8_t>{0xEE});
+        if (!c.pixels.empty())
+            EXPECT_EQ(image.rowCopy(1, 0, width), c.pixels);
+        else
+            EXPECT_EQ(image.rowCopy(1, 0, 1), std::vector<uint8_t>{0xEE});
         EXPECT_EQ(State.NextCode, c.nextCode);
     }
 }

@@ -95,14 +95,16 @@ TEST(DecoderCorpus, EveryFrameEqualsGiflib) {
             describeMemoryOutput(image, fr.width);
             ::lseek(fd, long(fr.dataOffset), SEEK_SET);
             XDISKPARMS(uint16_t(fd), 0);
-            const int32_t result = decode({.minCodeSize = fr.minCodeSize, .lineWidth = fr.width,
-                                           .imageHeight = fr.height, .interlaced = fr.interlaced});
+            const int32_t result = decode({.minCodeSize = fr.minCodeSize,
+                                           .lineWidth = fr.width,
+                                           .imageHeight = fr.height,
+                                           .interlaced = fr.interlaced});
             EXPECT_GE(result, 0);
             EXPECT_LE(result, int32_t(fr.terminator - fr.dataOffset));
             int bad = -1;
             for (int r = 0; r < fr.height && bad < 0; ++r)
-                if (!std::equal(want.pixels.begin() + long(r) * fr.width,
-                                want.pixels.begin() + long(r + 1) * fr.width, image.row(r)))
+                if (!std::equal(want.pixels.begin() + long(r) * fr.width, want.pixels.begin() + long(r + 1) * fr.width,
+                                image.row(r)))
                     bad = r;
             EXPECT_EQ(bad, -1) << "first row that differs";
             ++compared;

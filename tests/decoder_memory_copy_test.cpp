@@ -27,9 +27,9 @@ struct Outcome {
 };
 
 struct Case {
-    int width, height;   // of the encoded picture
-    int lineWidth;       // XDECOMPRESS's line width (other than width: the data ends mid-line)
-    int lineLength;      // XSETWINPARMS's line length, whence LineBytes
+    int width, height;  // of the encoded picture
+    int lineWidth;      // XDECOMPRESS's line width (other than width: the data ends mid-line)
+    int lineLength;     // XSETWINPARMS's line length, whence LineBytes
     bool interlaced;
 };
 
@@ -62,18 +62,16 @@ Outcome decodeOnce(const testsupport::EncodedImage& enc, const Case& c, bool thr
 TEST(DecoderMemoryCopy, StraightFromTheHistoryAsThroughPixelBuffer) {
     std::mt19937 random(2025);
     const Case cases[] = {
-        {64, 40, 64, 64, false},    // LineBytes = width
-        {64, 40, 64, 60, false},    // fewer bytes than pixels
-        {64, 40, 64, 80, false},    // more: PixelBuffer's stale bytes past the line
-        {61, 30, 61, 61, true},     // odd width, LineBytes rounded down to 60
-        {100, 10, 300, 300, false}, // the data ends a third into a line
-        {7, 50, 7, 8, true},
-        {1, 20, 1, 4, false},
-        {1000, 12, 1000, 1000, true},
+        {64, 40, 64, 64, false},     // LineBytes = width
+        {64, 40, 64, 60, false},     // fewer bytes than pixels
+        {64, 40, 64, 80, false},     // more: PixelBuffer's stale bytes past the line
+        {61, 30, 61, 61, true},      // odd width, LineBytes rounded down to 60
+        {100, 10, 300, 300, false},  // the data ends a third into a line
+        {7, 50, 7, 8, true},        {1, 20, 1, 4, false}, {1000, 12, 1000, 1000, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height << ", line " << c.lineWidth
-                                          << ", length " << c.lineLength << (c.interlaced ? ", interlaced" : ""));
+        SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height << ", line " << c.lineWidth << ", length "
+                                          << c.lineLength << (c.interlaced ? ", interlaced" : ""));
         // Runs of one colour, so that long strings come from the history.
         std::vector<uint8_t> px(size_t(c.width) * size_t(c.height));
         for (size_t i = 0; i < px.size(); ++i) px[i] = uint8_t((i / (1 + random() % 40) + random() % 2) % 16);

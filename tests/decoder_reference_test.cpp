@@ -37,7 +37,7 @@ struct Model {
     int rows = 0;
     std::vector<uint8_t> image;  // rows * width, top row first
 
-    int p = 0;             // position in readBuffer
+    int p = 0;  // position in readBuffer
     int blocksThisCall = 0;
 
     // False when the read delivered nothing; after a block of this call the
@@ -245,8 +245,8 @@ protected:
         for (int call = 0; call < 2; ++call) {
             SCOPED_TRACE(call);
             model_.decode(minCodeSize, 0, width, height, interlaced);
-            const int32_t result = decode({.minCodeSize = minCodeSize, .lineWidth = width, .imageHeight = height,
-                                           .interlaced = interlaced});
+            const int32_t result = decode(
+                {.minCodeSize = minCodeSize, .lineWidth = width, .imageHeight = height, .interlaced = interlaced});
             EXPECT_EQ(result, m32(model_.blockCount) * 12288 + model_.readPos);
             expectSameState(model_, image);
             if (::testing::Test::HasFailure()) return;

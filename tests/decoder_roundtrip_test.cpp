@@ -17,7 +17,10 @@ namespace {
 
 using namespace testsupport;
 
-enum class Content { Random, Runs };
+enum class Content {
+    Random,
+    Runs
+};
 
 std::vector<uint8_t> makePixels(int width, int height, int colours, Content content, uint32_t seed) {
     std::mt19937 rng(seed);
@@ -54,15 +57,14 @@ void roundTrip(int width, int height, int colours, bool interlaced, Content cont
     TempFile file(enc.file);
     ::lseek(file.handle(), long(frames[0].dataOffset), SEEK_SET);
     XDISKPARMS(file.handle(), 0);
-    const int32_t result = decode({.minCodeSize = enc.minCodeSize, .lineWidth = width, .imageHeight = height,
-                                   .interlaced = interlaced});
+    const int32_t result = decode(
+        {.minCodeSize = enc.minCodeSize, .lineWidth = width, .imageHeight = height, .interlaced = interlaced});
     const size_t consumed = frames[0].terminator - frames[0].dataOffset;
     EXPECT_EQ(result, int32_t(consumed));
     EXPECT_EQ(rastel::State.LineX, 0);
     int bad = -1;
     for (int r = 0; r < height && bad < 0; ++r)
-        if (!std::equal(pixels.begin() + long(r) * width, pixels.begin() + long(r + 1) * width, image.row(r)))
-            bad = r;
+        if (!std::equal(pixels.begin() + long(r) * width, pixels.begin() + long(r + 1) * width, image.row(r))) bad = r;
     EXPECT_EQ(bad, -1) << "first row that differs";
 }
 
@@ -114,8 +116,17 @@ TEST_F(DecoderRoundTrip, FrameWithoutClearCodeMatchesGiflib) {
     codes.erase(codes.begin());
 
     std::vector<uint8_t> file(a.file.begin(), a.file.end() - 1);
-    const uint8_t descriptor[] = {0x2C, 0, 0, 0, 0, uint8_t(width), uint8_t(width >> 8), uint8_t(height),
-                                  uint8_t(height >> 8), 0, uint8_t(b.minCodeSize)};
+    const uint8_t descriptor[] = {0x2C,
+                                  0,
+                                  0,
+                                  0,
+                                  0,
+                                  uint8_t(width),
+                                  uint8_t(width >> 8),
+                                  uint8_t(height),
+                                  uint8_t(height >> 8),
+                                  0,
+                                  uint8_t(b.minCodeSize)};
     file.insert(file.end(), std::begin(descriptor), std::end(descriptor));
     std::vector<uint8_t> data = subBlocks(packCodes(codes, b.minCodeSize));
     file.insert(file.end(), data.begin(), data.end());

@@ -45,7 +45,7 @@ TEST_F(RawBlocks, ReadIntoAShortBufferTakesWhatItHasRoomFor) {
         long read;
     };
     const Case cases[] = {
-        {10, 20, 100, 10}, {10, 20, 5, 5},     {10, 10, 100, 10}, {100, 20, 100, 20},
+        {10, 20, 100, 10},  {10, 20, 5, 5},   {10, 10, 100, 10}, {100, 20, 100, 20},
         {100, 200, 50, 50}, {1, 65535, 9, 1}, {10, 0, 100, 0},
     };
     for (const Case& c : cases) {

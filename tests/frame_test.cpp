@@ -16,12 +16,8 @@ TEST(Frame, SetWinParmsRoundsTheLineUnlessNoAlign) {
         uint32_t lineBytes;
         uint16_t bltWidth;
     } cases[] = {
-        {0, 301, 300, 301},
-        {1, 301, 301, 301},
-        {0x100, 301, 300, 301},  // only the low byte of noAlign counts
-        {0, 70000, 70000, 4464},
-        {0, 3, 0, 3},
-        {0, 0, 0, 0},
+        {0, 301, 300, 301},      {1, 301, 301, 301}, {0x100, 301, 300, 301},  // only the low byte of noAlign counts
+        {0, 70000, 70000, 4464}, {0, 3, 0, 3},       {0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         XSETWINPARMS(c.noAlign, 11, 12, 13, 99, -5, 7, 3, c.length);
@@ -70,8 +66,7 @@ TEST(Frame, MemBuffScreenAndDiskParms) {
 }
 
 TEST(Frame, AddressAndUnloadAnswers) {
-    for (uint32_t v : {0u, 1u, 0x12345678u, 0xFFFFFFFFu})
-        EXPECT_EQ(static_cast<uint32_t>(XGETSADD(v)), v);
+    for (uint32_t v : {0u, 1u, 0x12345678u, 0xFFFFFFFFu}) EXPECT_EQ(static_cast<uint32_t>(XGETSADD(v)), v);
     EXPECT_EQ(WEP(0), 1);
     EXPECT_EQ(WEP(-1), 1);
 }

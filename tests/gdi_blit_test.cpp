@@ -167,7 +167,7 @@ TEST(BitBltFailures, RefuseOtherOperationsFormatsAndSizes) {
     World w(8, 8, 2), other(24, 8, 2);
     MemoryBitmap src(w.dc, 4, 1);
     MemoryBitmap trueColour(other.dc, 4, 1);
-    const HDC fresh = CreateCompatibleDC(w.dc);  // still holds its monochrome bitmap
+    const HDC fresh = CreateCompatibleDC(w.dc);                         // still holds its monochrome bitmap
     EXPECT_EQ(0, BitBlt(w.dc, 0, 0, 4, 1, src.dc, 0, 0, 0x00EE0086u));  // SRCPAINT
     EXPECT_EQ(0, BitBlt(w.dc, 0, 0, 4, 1, trueColour.dc, 0, 0, SRCCOPY));
     EXPECT_EQ(0, BitBlt(w.dc, 0, 0, 4, 1, fresh, 0, 0, SRCCOPY));

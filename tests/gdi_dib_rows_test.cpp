@@ -62,7 +62,12 @@ struct DibRow {
     std::vector<Rgb> colour;
 };
 
-enum class Table { Vga, Shuffled, Random, Short };
+enum class Table {
+    Vga,
+    Shuffled,
+    Random,
+    Short
+};
 
 DibRow makeRow(int bitCount, Table table, uint32_t seed) {
     std::mt19937 random(seed);
@@ -99,8 +104,10 @@ DibRow makeRow(int bitCount, Table table, uint32_t seed) {
             continue;
         }
         const uint32_t index = bitCount == 4 ? (v & 15) : (v & 255);
-        if (bitCount == 4) row.bits[c / 2] |= uint8_t((c & 1) ? index : index << 4);
-        else row.bits[c] = uint8_t(index);
+        if (bitCount == 4)
+            row.bits[c / 2] |= uint8_t((c & 1) ? index : index << 4);
+        else
+            row.bits[c] = uint8_t(index);
         row.colour[c] = (used != 0 && index >= used) ? kBlack : entries[index];
     }
     return row;
@@ -134,8 +141,8 @@ TEST_P(DibRows, EveryAlignmentRowEndAndClipMatchesThePlainModel) {
                     const bool drawn = wx >= 0 && wx < kWindowWidth && wx >= x && wx < x + width && c < kDibWidth;
                     const Rgb expected = shownOn(f.displayBits, drawn ? row.colour[c] : background);
                     const Rgb got{raw[3 * px], raw[3 * px + 1], raw[3 * px + 2]};
-                    ASSERT_EQ(expected, got) << "xSrc " << xSrc << " x " << x << " width " << width << " at display "
-                                             << px;
+                    ASSERT_EQ(expected, got)
+                        << "xSrc " << xSrc << " x " << x << " width " << width << " at display " << px;
                 }
             }
     Win16DestroyWindow(whole);
@@ -174,9 +181,7 @@ TEST_P(DibMatching, NearestColoursOfAMillionColoursMatchAPlainSearch) {
     std::vector<uint8_t> bgr(3 * kWidth * kRows);
     for (int pass = 0; pass < 2; ++pass)
         for (int slow = 0; slow < 16; ++slow) {
-            auto colourAt = [&](int x, int y) {
-                return pass == 0 ? Rgb{x, y, slow * 17} : Rgb{slow * 17, y, x};
-            };
+            auto colourAt = [&](int x, int y) { return pass == 0 ? Rgb{x, y, slow * 17} : Rgb{slow * 17, y, x}; };
             for (int y = 0; y < kRows; ++y)
                 for (int x = 0; x < kWidth; ++x) {
                     const Rgb c = colourAt(x, y);
@@ -185,8 +190,8 @@ TEST_P(DibMatching, NearestColoursOfAMillionColoursMatchAPlainSearch) {
                     p[1] = uint8_t(c.g);
                     p[2] = uint8_t(c.r);
                 }
-            ASSERT_EQ(kRows, SetDIBitsToDevice(w.dc, 0, 0, kWidth, kRows, 0, 0, 0, kRows, bgr.data(), &info,
-                                               DIB_RGB_COLORS));
+            ASSERT_EQ(kRows,
+                      SetDIBitsToDevice(w.dc, 0, 0, kWidth, kRows, 0, 0, 0, kRows, bgr.data(), &info, DIB_RGB_COLORS));
             const std::vector<Rgb> shot = w.snapshot();
             for (int y = 0; y < kRows; ++y)
                 for (int x = 0; x < kWidth; ++x)

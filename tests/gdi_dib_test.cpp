@@ -88,11 +88,11 @@ INSTANTIATE_TEST_SUITE_P(
     Geometry, DibPlacement,
     ::testing::Values(Placement{0, 0, kDibW, kDibH, 0, 0, 0, kDibH},  // whole, top row is the DIB's last
                       Placement{3, 2, kDibW, kDibH, 0, 0, 0, kDibH},
-                      Placement{2, 1, 3, 2, 1, 1, 0, kDibH},          // a source rectangle inside
-                      Placement{0, 0, kDibW, kDibH, 0, 0, 2, 2},      // a band of rows 2 and 3
-                      Placement{0, 0, kDibW, kDibH, 0, 0, 4, 9},      // band past the top: one row
-                      Placement{0, 0, 1, 1, 0, 0, 0, 1},              // one pixel: the library's line
-                      Placement{4, 7, 10, 1, 0, 0, 0, 1},             // one line, wider than the DIB
+                      Placement{2, 1, 3, 2, 1, 1, 0, kDibH},            // a source rectangle inside
+                      Placement{0, 0, kDibW, kDibH, 0, 0, 2, 2},        // a band of rows 2 and 3
+                      Placement{0, 0, kDibW, kDibH, 0, 0, 4, 9},        // band past the top: one row
+                      Placement{0, 0, 1, 1, 0, 0, 0, 1},                // one pixel: the library's line
+                      Placement{4, 7, 10, 1, 0, 0, 0, 1},               // one line, wider than the DIB
                       Placement{-3, -2, kDibW, kDibH, 0, 0, 0, kDibH},  // cut by the window's corner
                       Placement{9, 8, kDibW, kDibH, 0, 0, 0, kDibH},    // past its far corner
                       Placement{0, 0, kDibW, kDibH, -2, -1, 0, kDibH},  // source offset below zero
@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Placement{0, 0, 0, kDibH, 0, 0, 0, kDibH},        // zero width draws nothing
                       Placement{-32768, -32768, 32767, 32767, 0, 0, 0, kDibH},
                       Placement{32767, 32767, 32767, 32767, -32768, -32768, 0, kDibH},
-                      Placement{0, 0, kDibW, kDibH, 0, 0, 5, 1},        // band beyond the DIB: nothing
+                      Placement{0, 0, kDibW, kDibH, 0, 0, 5, 1},  // band beyond the DIB: nothing
                       Placement{0, 0, kDibW, kDibH, 0, 0, 65535, 65535}));
 
 TEST(DibPlacement, BandsDrawTheSameImageAsOneCall) {
@@ -129,7 +129,7 @@ TEST(DibPlacement, BandsDrawTheSameImageAsOneCall) {
 const Rgb kAsked[6] = {{255, 0, 0}, {128, 128, 128}, {192, 220, 192}, {10, 20, 30}, {0, 0, 200}, {166, 202, 240}};
 const std::vector<Rgb> kShownOn24(kAsked, kAsked + 6);
 const std::vector<Rgb> kShownOn16 = {{255, 0, 0}, {132, 130, 132}, {198, 223, 198},
-                                     {8, 20, 24},  {0, 0, 206},     {165, 203, 247}};
+                                     {8, 20, 24}, {0, 0, 206},     {165, 203, 247}};
 const std::vector<Rgb> kShownOn8 = {{255, 0, 0}, {128, 128, 128}, {192, 220, 192},
                                     {0, 0, 0},   {0, 0, 255},     {166, 202, 240}};
 const std::vector<Rgb> kShownOn4 = {{255, 0, 0}, {128, 128, 128}, {192, 192, 192},
@@ -184,14 +184,14 @@ TEST_P(DibColours, ConvertToTheDisplaysFormat) {
     EXPECT_EQ(1u, Win16DrawCount(w.display));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Modes, DibColours,
-    ::testing::Values(ColourCase{24, 4}, ColourCase{24, 8}, ColourCase{24, 24}, ColourCase{16, 4},
-                      ColourCase{16, 8}, ColourCase{16, 24}, ColourCase{8, 4}, ColourCase{8, 8}, ColourCase{8, 24},
-                      ColourCase{4, 4}, ColourCase{4, 8}, ColourCase{4, 24}),
-    [](const ::testing::TestParamInfo<ColourCase>& info) {
-        return "display" + std::to_string(info.param.displayBits) + "_dib" + std::to_string(info.param.dibBits);
-    });
+INSTANTIATE_TEST_SUITE_P(Modes, DibColours,
+                         ::testing::Values(ColourCase{24, 4}, ColourCase{24, 8}, ColourCase{24, 24}, ColourCase{16, 4},
+                                           ColourCase{16, 8}, ColourCase{16, 24}, ColourCase{8, 4}, ColourCase{8, 8},
+                                           ColourCase{8, 24}, ColourCase{4, 4}, ColourCase{4, 8}, ColourCase{4, 24}),
+                         [](const ::testing::TestParamInfo<ColourCase>& info) {
+                             return "display" + std::to_string(info.param.displayBits) + "_dib" +
+                                    std::to_string(info.param.dibBits);
+                         });
 
 TEST(DibColours, NearestColourIsExactForNeighbouringColours) {
     // Pairs of greys that differ by a few levels but have different nearest
@@ -203,8 +203,8 @@ TEST(DibColours, NearestColourIsExactForNeighbouringColours) {
         uint8_t a, b;
         Rgb nearA, nearB;
     };
-    for (const Case& c : {Case{4, 160, 167, {128, 128, 128}, {192, 192, 192}},
-                          Case{8, 144, 151, {128, 128, 128}, {160, 160, 164}}}) {
+    for (const Case& c :
+         {Case{4, 160, 167, {128, 128, 128}, {192, 192, 192}}, Case{8, 144, 151, {128, 128, 128}, {160, 160, 164}}}) {
         World w(c.bpp, 4, 1);
         const BITMAPINFO info = header(4, 1, 24);
         const uint8_t bgr[12] = {c.a, c.a, c.a, c.b, c.b, c.b, c.a, c.a, c.a, c.b, c.b, c.b};
@@ -229,7 +229,8 @@ TEST(DibColours, SixteenColourLinesAtEveryNibbleAlignment) {
                 for (int px = 0; px < 12; ++px) {
                     const int c = xSrc + px - x;
                     const Rgb expected = (px >= x && px < x + width) ? gditest::kVga[(c + 1) % 10] : Rgb{255, 255, 255};
-                    ASSERT_EQ(expected, shot[px]) << "xSrc " << xSrc << " x " << x << " width " << width << " at " << px;
+                    ASSERT_EQ(expected, shot[px])
+                        << "xSrc " << xSrc << " x " << x << " width " << width << " at " << px;
                 }
             }
 }
@@ -274,8 +275,10 @@ TEST_P(DibPadding, RowsArePaddedToFourBytesAndNoMoreIsRead) {
             for (int c = 0; c < width; ++c) {
                 const int v = (c + 3 * r) % 16;
                 uint8_t* row = &bits[r * stride];
-                if (bitsPerPixel == 4) row[c / 2] |= static_cast<uint8_t>((c % 2) ? v : v << 4);
-                else if (bitsPerPixel == 8) row[c] = static_cast<uint8_t>(v);
+                if (bitsPerPixel == 4)
+                    row[c / 2] |= static_cast<uint8_t>((c % 2) ? v : v << 4);
+                else if (bitsPerPixel == 8)
+                    row[c] = static_cast<uint8_t>(v);
                 else {
                     const Rgb col = colourOf(v);
                     row[3 * c] = static_cast<uint8_t>(col.b);
@@ -283,8 +286,8 @@ TEST_P(DibPadding, RowsArePaddedToFourBytesAndNoMoreIsRead) {
                     row[3 * c + 2] = static_cast<uint8_t>(col.r);
                 }
             }
-        ASSERT_EQ(kRows, SetDIBitsToDevice(w.dc, 0, 0, static_cast<int16_t>(width), kRows, 0, 0, 0, kRows,
-                                           bits.data(), &info, DIB_RGB_COLORS));
+        ASSERT_EQ(kRows, SetDIBitsToDevice(w.dc, 0, 0, static_cast<int16_t>(width), kRows, 0, 0, 0, kRows, bits.data(),
+                                           &info, DIB_RGB_COLORS));
         const std::vector<Rgb> shot = w.snapshot();
         for (int y = 0; y < kRows; ++y)
             for (int x = 0; x < 9; ++x) {
@@ -349,8 +352,8 @@ TEST(DibHostile, HugeHeaderSizesReadOnlyWhatIsDrawn) {
             EXPECT_EQ((Rgb{row[47], row[46], row[45]}), w.at(15, 1));
             // The start scan line picks which DIB row the bits begin with;
             // drawn with a source rectangle of that row, nothing else is read.
-            EXPECT_EQ(height > 7 ? 1 : 0, SetDIBitsToDevice(w.dc, 0, 0, 16, 1, 0, 7, 7, 1, row.data(), &info,
-                                                            DIB_RGB_COLORS));
+            EXPECT_EQ(height > 7 ? 1 : 0,
+                      SetDIBitsToDevice(w.dc, 0, 0, 16, 1, 0, 7, 7, 1, row.data(), &info, DIB_RGB_COLORS));
         }
     EXPECT_EQ((Rgb{row[2], row[1], row[0]}), w.at(0, 0));
 }

@@ -32,20 +32,19 @@ TEST_P(DisplayColours, FillShowsTheModesColour) {
     for (const Rgb& px : w.snapshot()) ASSERT_EQ(c.shown, px);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Modes, DisplayColours,
-    ::testing::Values(
-        // 24 bits keep every colour.
-        FillCase{24, {200, 100, 50}, {200, 100, 50}}, FillCase{24, {1, 2, 3}, {1, 2, 3}},
-        // 16 bits: 5-6-5, expanded by repeating the high bits.
-        FillCase{16, {200, 100, 50}, {206, 101, 49}}, FillCase{16, {255, 255, 255}, {255, 255, 255}},
-        FillCase{16, {7, 3, 7}, {0, 0, 0}},
-        // 8 bits: the nearest colour present, the static ones at first.
-        FillCase{8, {166, 202, 240}, {166, 202, 240}}, FillCase{8, {250, 5, 5}, {255, 0, 0}},
-        FillCase{8, {100, 100, 100}, {128, 128, 128}},
-        // 4 bits: the nearest VGA colour; 150 grey is nearer 128 than 192.
-        FillCase{4, {150, 150, 150}, {128, 128, 128}}, FillCase{4, {170, 170, 170}, {192, 192, 192}},
-        FillCase{4, {0, 0, 200}, {0, 0, 255}}));
+INSTANTIATE_TEST_SUITE_P(Modes, DisplayColours,
+                         ::testing::Values(
+                             // 24 bits keep every colour.
+                             FillCase{24, {200, 100, 50}, {200, 100, 50}}, FillCase{24, {1, 2, 3}, {1, 2, 3}},
+                             // 16 bits: 5-6-5, expanded by repeating the high bits.
+                             FillCase{16, {200, 100, 50}, {206, 101, 49}},
+                             FillCase{16, {255, 255, 255}, {255, 255, 255}}, FillCase{16, {7, 3, 7}, {0, 0, 0}},
+                             // 8 bits: the nearest colour present, the static ones at first.
+                             FillCase{8, {166, 202, 240}, {166, 202, 240}}, FillCase{8, {250, 5, 5}, {255, 0, 0}},
+                             FillCase{8, {100, 100, 100}, {128, 128, 128}},
+                             // 4 bits: the nearest VGA colour; 150 grey is nearer 128 than 192.
+                             FillCase{4, {150, 150, 150}, {128, 128, 128}},
+                             FillCase{4, {170, 170, 170}, {192, 192, 192}}, FillCase{4, {0, 0, 200}, {0, 0, 255}}));
 
 TEST(Displays, StartBlackAndRefuseBadModesAndSizes) {
     for (int bpp : {4, 8, 16, 24}) {
@@ -82,7 +81,7 @@ TEST(Displays, LargestHoldsWhatTheLargestGlobalBlockDoes) {
     EXPECT_EQ(0, Win16CreateDisplay(24, 8192, 21846));
     EXPECT_EQ(0, Win16CreateDisplay(24, 32767, 32767));
     for (const auto& [width, height] : {std::pair<int16_t, int16_t>{8320, 4096},  // the widest resize map
-                                        {8320, 8193}}) {                           // a zoom beside 8192 x 8192
+                                        {8320, 8193}}) {                          // a zoom beside 8192 x 8192
         const uint16_t other = Win16CreateDisplay(24, width, height);
         EXPECT_NE(0, other) << width << " x " << height;
         Win16DestroyDisplay(other);

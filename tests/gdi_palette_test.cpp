@@ -116,10 +116,9 @@ TEST(RealizePalette, IdentityPaletteFillsTheFreeSlotsInOrder) {
 TEST(RealizePalette, ExactMatchesAreReusedAndDuplicatesCollapse) {
     World w(8, 4, 4);
     // Two static colours, a new colour twice, two more new ones.
-    const HPALETTE pal =
-        LogPalette({entry(255, 0, 0), entry(10, 20, 30), entry(192, 220, 192), entry(10, 20, 30), entry(1, 1, 1),
-                    entry(2, 2, 2)})
-            .create();
+    const HPALETTE pal = LogPalette({entry(255, 0, 0), entry(10, 20, 30), entry(192, 220, 192), entry(10, 20, 30),
+                                     entry(1, 1, 1), entry(2, 2, 2)})
+                             .create();
     SelectPalette(w.dc, pal, 0);
     EXPECT_EQ(3, RealizePalette(w.dc));
     EXPECT_EQ((Rgb{10, 20, 30}), slotColour(w.display, 10));

@@ -80,7 +80,7 @@ TEST_F(Exec, FindsProgramsOnThePathAndInTheCurrentFolderOnlyWherePathNamesIt) {
     struct Case {
         const char* what;
         std::vector<std::string> programs;  // "folder/name": the script says "folder"
-        const char* path;  // PATH: folders of the scratch folder; "!x" stands for x itself
+        const char* path;                   // PATH: folders of the scratch folder; "!x" stands for x itself
         const char* command;
         std::string started;  // "" when nothing may start
     };

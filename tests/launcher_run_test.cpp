@@ -166,20 +166,16 @@ TEST(LauncherProgram, DisplayAndSnapshotComeFromTheEnvironment) {
         bool warned;
     };
     const Case cases[] = {
-        {"800x600x24", 800, 600, false},
-        {"320x240x4", 320, 240, false},
-        {"1024x768x16", 1024, 768, false},
-        {"800x600", 640, 480, true},
-        {"99999x2x8", 640, 480, true},
-        {"640x480x7", 640, 480, true},
+        {"800x600x24", 800, 600, false}, {"320x240x4", 320, 240, false}, {"1024x768x16", 1024, 768, false},
+        {"800x600", 640, 480, true},     {"99999x2x8", 640, 480, true},  {"640x480x7", 640, 480, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.display);
         ScratchFolder folder;
         folder.write("ostrel", "#!/bin/sh\n", true);
         const std::string file = folder / "shot.png";
-        const Outcome o = runProgram(
-            OSL_PROGRAM, {std::string("WIN16_DISPLAY=") + c.display, "WIN16_SNAPSHOT=" + file}, 3.5);
+        const Outcome o = runProgram(OSL_PROGRAM, {std::string("WIN16_DISPLAY=") + c.display, "WIN16_SNAPSHOT=" + file},
+                                     3.5);
         EXPECT_EQ(o.code, 0);
         EXPECT_EQ(o.err.find("WIN16_DISPLAY") != std::string::npos, c.warned) << o.err;
         png_image image{};
@@ -194,7 +190,7 @@ TEST(LauncherProgram, DisplayAndSnapshotComeFromTheEnvironment) {
         // window's corner at a quarter of the screen.
         const size_t at = 3 * ((c.height / 4 + 40) * static_cast<size_t>(c.width) + c.width / 4 + 60);
         EXPECT_EQ(rgb[at] + rgb[at + 1] + rgb[at + 2], 3 * 255);
-        EXPECT_EQ(rgb[0], 0);  // the desktop's teal
+        EXPECT_EQ(rgb[0], 0);         // the desktop's teal
         EXPECT_NEAR(rgb[1], 128, 4);  // 5-6-5 gives 130
     }
 }
@@ -242,8 +238,7 @@ TEST(LauncherProgram, TheSnapshotIsWrittenSafelyAndItsFailuresSaid) {
              EXPECT_TRUE(isPng(f / "snap.png"));
          }},
         {"a device, written into and kept",
-         [](const ScratchFolder& f) { fs::create_symlink("/dev/full", f / "snap.png"); },
-         ": No space left on device",
+         [](const ScratchFolder& f) { fs::create_symlink("/dev/full", f / "snap.png"); }, ": No space left on device",
          [](const ScratchFolder& f) {
              EXPECT_TRUE(fs::is_symlink(f / "snap.png"));
              EXPECT_TRUE(fs::is_character_file("/dev/full"));
@@ -256,7 +251,8 @@ TEST(LauncherProgram, TheSnapshotIsWrittenSafelyAndItsFailuresSaid) {
         ScratchFolder folder;
         const std::string launcher = launcherBeside(folder);
         c.make(folder);
-        const std::string snap = std::string(c.name) == "a missing folder" ? folder / "gone/snap.png" : folder / "snap.png";
+        const std::string snap = std::string(c.name) == "a missing folder" ? folder / "gone/snap.png"
+                                                                           : folder / "snap.png";
         const Outcome o = runProgram(launcher, {"WIN16_SNAPSHOT=" + snap, "WIN16_DISPLAY=64x48x8"}, 10);
         EXPECT_TRUE(o.ended);
         EXPECT_EQ(o.code, 0);
@@ -307,8 +303,9 @@ TEST(LauncherProgram, MalformedSettingsAreRefusedInOneLineAndValuesAreEscaped) {
         {"WIN16_DISPLAY=64x48x24", ""},
         {"WIN16_CLOCK=running",
          "win16: WIN16_CLOCK=\"running\" is refused: it takes \"stopped\" (time stands still); the clock runs\n"},
-        {"WIN16_SCREEN=yes\x07", "win16: WIN16_SCREEN=\"yes\\x07\" is refused: it takes 1 (show the displays on the "
-                                 "desktop) or 0; the displays are not shown\n"},
+        {"WIN16_SCREEN=yes\x07",
+         "win16: WIN16_SCREEN=\"yes\\x07\" is refused: it takes 1 (show the displays on the "
+         "desktop) or 0; the displays are not shown\n"},
         {"WIN16_SCREEN=0", ""},
         {"WIN16_SNAPSHOT=FOLDER/gone/\x1B]0;x\x07.png",
          "win16: cannot write the snapshot WIN16_SNAPSHOT=\"FOLDER/gone/\\x1B]0;x\\x07.png\": No such file or "

@@ -208,8 +208,10 @@ TEST_F(Launcher, StartsTheViewerOnceHoweverLongThePanelStays) {
         EXPECT_TRUE(IsWindowVisible(panel()));
         MSG m;
         while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) {
-            if (m.message == WM_QUIT) ++eaten;
-            else if (!IsDialogMessage(panel(), &m)) DispatchMessage(&m);
+            if (m.message == WM_QUIT)
+                ++eaten;
+            else if (!IsDialogMessage(panel(), &m))
+                DispatchMessage(&m);
         }
     });
     EXPECT_EQ(code, 0);

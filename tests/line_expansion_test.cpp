@@ -32,7 +32,11 @@ Tables distinctTables() {
     return t;
 }
 
-enum class Way { Portable, Avx2, Permute };
+enum class Way {
+    Portable,
+    Avx2,
+    Permute
+};
 
 const char* wayName(Way way) {
     switch (way) {
@@ -57,12 +61,8 @@ void expectPlainExpansion(Way way, const std::vector<uint8_t>& line, const Table
         case Way::Portable:
             rastel::expandBgr24Portable(px, count, t.blue, t.green, t.red, table, out.data() + kGuard);
             break;
-        case Way::Avx2:
-            rastel::expandBgr24Avx2(px, count, t.blue, t.green, t.red, table, out.data() + kGuard);
-            break;
-        case Way::Permute:
-            rastel::expandBgr24Permute(px, count, t.blue, t.green, t.red, out.data() + kGuard);
-            break;
+        case Way::Avx2: rastel::expandBgr24Avx2(px, count, t.blue, t.green, t.red, table, out.data() + kGuard); break;
+        case Way::Permute: rastel::expandBgr24Permute(px, count, t.blue, t.green, t.red, out.data() + kGuard); break;
     }
     for (size_t i = 0; i < kGuard; ++i) {
         ASSERT_EQ(out[i], kUntouched) << "before the line, n " << n;
@@ -80,7 +80,7 @@ void expectPlainExpansion(Way way, const std::vector<uint8_t>& line, const Table
 class LineExpansion : public ::testing::TestWithParam<Way> {
 protected:
     void SetUp() override {
-        const bool has = GetParam() == Way::Portable  ? true
+        const bool has = GetParam() == Way::Portable ? true
                          : GetParam() == Way::Avx2   ? rastel::avx2ExpansionAvailable()
                                                      : rastel::permuteExpansionAvailable();
         if (!has) GTEST_SKIP() << "this processor cannot run the " << wayName(GetParam()) << " path";

@@ -64,8 +64,10 @@ TEST(LineConverters, PackersLeaveTheLineAsMappingAllThenPackingDoes) {
             for (uint32_t k = 0; 2 * k < n; ++k)
                 want[k] = static_cast<uint8_t>((want[2 * k] & 0xF0) | (want[2 * k + 1] & 0x0F));
             setLine(before);
-            if (quad) rastel::packLine4Quad(table, n / 2);
-            else rastel::packLine4(table, n);
+            if (quad)
+                rastel::packLine4Quad(table, n / 2);
+            else
+                rastel::packLine4(table, n);
             ASSERT_EQ(line(rastel::kPixelBufferSize), want) << (quad ? "quad " : "") << n << " pixels";
         }
 }

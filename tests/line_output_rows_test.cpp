@@ -115,13 +115,13 @@ TEST_F(LineOutputMemory, DecodedLinesLandAtOriginXInTheirRows) {
     const std::vector<uint8_t> data = subBlocks(packCodes(codes, 2));
     MemoryImage image(16, 20, 0xEE);
     describeMemoryOutput(image, 3);
-    decodeBytes(data, {.minCodeSize = 2, .originX = 5, .topRow = 10, .lineWidth = 3, .imageHeight = 5,
-                       .interlaced = true});
+    decodeBytes(data,
+                {.minCodeSize = 2, .originX = 5, .topRow = 10, .lineWidth = 3, .imageHeight = 5, .interlaced = true});
     // Interlaced from row 10: lines 0..4 go to rows 10, 14, 12, 11, 13.
     const int rows[5] = {10, 14, 12, 11, 13};
     for (int line = 0; line < 5; ++line) {
-        EXPECT_EQ(image.rowCopy(rows[line], 4, 5), (std::vector<uint8_t>{0xEE, uint8_t(line % 4), uint8_t(line % 4),
-                                                                          uint8_t(line % 4), 0xEE}))
+        EXPECT_EQ(image.rowCopy(rows[line], 4, 5),
+                  (std::vector<uint8_t>{0xEE, uint8_t(line % 4), uint8_t(line % 4), uint8_t(line % 4), 0xEE}))
             << line;
     }
     EXPECT_EQ(image.rowCopy(9, 0, 16), std::vector<uint8_t>(16, 0xEE));

@@ -102,8 +102,10 @@ TEST_F(LineOutputWindow, MemBuffModeSelectsTheTargets) {
         decodeBytes(solidLines({v}, 8), {.minCodeSize = 8, .lineWidth = 8, .imageHeight = 1});
         EXPECT_EQ(image.rowCopy(0, 0, 8), std::vector<uint8_t>(8, (mode & 1) ? v : 0));
         const Rgb shown = screen.row(0, mode % 2, 1)[0];
-        if (mode & 2) EXPECT_EQ(shown, screen.systemColour(v));
-        else EXPECT_NE(shown, screen.systemColour(v));
+        if (mode & 2)
+            EXPECT_EQ(shown, screen.systemColour(v));
+        else
+            EXPECT_NE(shown, screen.systemColour(v));
     }
 }
 
@@ -210,8 +212,8 @@ TEST_F(LineOutputWindow, NoAlignAtAnOddOriginRoundsOnlyWhatIsDrawn) {
         describeMemory(image, 3);
         GETCOLORDEPTH(c.depth);
         INITVGADIB(8, 1);
-        for (auto* update : {UPDATELUT, UPDATEBMP, UPDATELUT2, UPDATEBMP2, UPDATEXLUT, UPDATEXBMP, UPDATEXLUT2,
-                             UPDATEXBMP2})
+        for (auto* update :
+             {UPDATELUT, UPDATEBMP, UPDATELUT2, UPDATEBMP2, UPDATEXLUT, UPDATEXBMP, UPDATEXLUT2, UPDATEXBMP2})
             update(5, 0x99);
         decodeBytes(solidLines({5, 5, 5}, 7), {.minCodeSize = 8, .originX = 3, .lineWidth = 7, .imageHeight = 3});
         EXPECT_EQ(State.OriginX, 3);
@@ -269,7 +271,7 @@ TEST_F(LineOutputWindow, TransparentPixelsShowTheMemoryImageOnTheWindow) {
                 {.minCodeSize = 8, .lineWidth = 8, .imageHeight = 1});
     const Rgb c9 = screen.systemColour(9);
     EXPECT_EQ(screen.row(0, 0, 8), (std::vector<Rgb>{c9, screen.systemColour(20), c9, c9, screen.systemColour(21),
-                                                      screen.systemColour(22), c9, screen.systemColour(23)}));
+                                                     screen.systemColour(22), c9, screen.systemColour(23)}));
     EXPECT_EQ(image.rowCopy(0, 0, 8), std::vector<uint8_t>(8, 9));
     SETTRANSCOLORIDX(0, 0);
 }

@@ -20,7 +20,9 @@ struct Neighbour {
     HGLOBAL handle = GlobalAlloc(GHND, 0x20000);
     uint8_t* bytes = Win16ResolveHuge(GlobalLock(handle), 0x20000);
     ~Neighbour() { GlobalFree(handle); }
-    bool untouched() const { return std::all_of(bytes, bytes + 0x20000, [](uint8_t b) { return b == 0; }); }
+    bool untouched() const {
+        return std::all_of(bytes, bytes + 0x20000, [](uint8_t b) { return b == 0; });
+    }
 };
 
 class MemoryImageBounds : public ::testing::Test {

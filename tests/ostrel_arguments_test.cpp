@@ -67,20 +67,25 @@ TEST(ShownName, PrintableNamesStandAndTheRestAreQuotedAndEscaped) {
     const Case cases[] = {
         {"plain.gif", "plain.gif"},
         {"with space/and-dash.gif", "with space/and-dash.gif"},
-        {"gr\xC3\xBC\xC3\x9F" "e.gif", "gr\xC3\xBC\xC3\x9F" "e.gif"},  // valid UTF-8
-        {"\xF0\x9F\x96\xBC.gif", "\xF0\x9F\x96\xBC.gif"},               // four bytes
+        {"gr\xC3\xBC\xC3\x9F"
+         "e.gif",
+         "gr\xC3\xBC\xC3\x9F"
+         "e.gif"},                                         // valid UTF-8
+        {"\xF0\x9F\x96\xBC.gif", "\xF0\x9F\x96\xBC.gif"},  // four bytes
         {"new\nline.gif", "\"new\\nline.gif\""},
         {"a\rb\tc", "\"a\\rb\\tc\""},
         {"\x1B[2Jwiped.gif", "\"\\x1B[2Jwiped.gif\""},
         {"del\x7F", "\"del\\x7F\""},
         {std::string("nul\0x", 5), "\"nul\\x00x\""},
-        {"\xFF.gif", "\"\\xFF.gif\""},                   // not UTF-8
-        {"\xC0\xAF", "\"\\xC0\\xAF\""},                  // overlong '/'
-        {"\xED\xA0\x80", "\"\\xED\\xA0\\x80\""},          // a surrogate
+        {"\xFF.gif", "\"\\xFF.gif\""},                     // not UTF-8
+        {"\xC0\xAF", "\"\\xC0\\xAF\""},                    // overlong '/'
+        {"\xED\xA0\x80", "\"\\xED\\xA0\\x80\""},           // a surrogate
         {"\xF4\x90\x80\x80", "\"\\xF4\\x90\\x80\\x80\""},  // beyond U+10FFFF
         {"cut\xE2\x82", "\"cut\\xE2\\x82\""},              // sequence cut short
         {"c1\xC2\x85", "\"c1\\u0085\""},                   // NEXT LINE
-        {"abc\xE2\x80\xAE" "fig.exe", "\"abc\\u202Efig.exe\""},  // right-to-left override
+        {"abc\xE2\x80\xAE"
+         "fig.exe",
+         "\"abc\\u202Efig.exe\""},  // right-to-left override
         {"say \"hi\"", "\"say \\\"hi\\\"\""},
         {"back\\slash", "\"back\\\\slash\""},
     };
@@ -107,8 +112,7 @@ TEST(CommandLine, EveryCommandReadsItsOptionsByTheSameRules) {
         {{"view", "f", "--depth", "8", "--depth", "8"}, Kind::UsageError, "--depth given twice"},
         {{"view", "f", "--show", "--show"}, Kind::UsageError, "--show given twice"},
         {{"view", "f", "--frame=1", "--frame", "2"}, Kind::UsageError, "--frame given twice"},
-        {{"resize", "f", "--width", "2", "--height", "2", "--height", "3"}, Kind::UsageError,
-         "--height given twice"},
+        {{"resize", "f", "--width", "2", "--height", "2", "--height", "3"}, Kind::UsageError, "--height given twice"},
         {{"adjust", "f", "--bmp", "a.bmp", "--bmp", "b.bmp"}, Kind::UsageError, "--bmp given twice"},
         {{"fade", "f", "--factor", "1", "--factor", "2"}, Kind::UsageError, "--factor given twice"},
         {{"fade", "f", "--factor", "1", "--start", "2", "--start=2"}, Kind::UsageError, "--start given twice"},
@@ -141,11 +145,13 @@ TEST(CommandLine, EveryCommandReadsItsOptionsByTheSameRules) {
         {{"hsv", "1", "2", "-3"}, Kind::UsageError, "bad colour component \"-3\""},
         // Outputs: "-" is standard output, an extension must match.
         {{"view", "f", "--window", "-"}, Kind::View, ""},
-        {{"view", "f", "--window", "-", "--memory", "-"}, Kind::UsageError,
+        {{"view", "f", "--window", "-", "--memory", "-"},
+         Kind::UsageError,
          "--window and --memory both name standard output"},
         {{"view", "f", "--window", "OUT.PNG", "--memory", "dir.d/m.BMP"}, Kind::View, ""},
         {{"view", "f", "--window", "out.jpg"}, Kind::UsageError, "--window writes a PNG file, but \"out.jpg\""},
-        {{"resize", "f", "--width", "1", "--height", "1", "--memory", "m.png"}, Kind::UsageError,
+        {{"resize", "f", "--width", "1", "--height", "1", "--memory", "m.png"},
+         Kind::UsageError,
          "--memory writes a BMP file"},
         {{"adjust", "f", "--bmp", "b.gif"}, Kind::UsageError, "--bmp writes a BMP file"},
         {{"fade", "f", "--factor", "1", "--window", "w.bmp"}, Kind::UsageError, "--window writes a PNG file"},

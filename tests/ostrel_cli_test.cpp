@@ -231,8 +231,8 @@ TEST_F(Cli, AnOptionGivenTwiceIsAUsageError) {
 
     // Operations repeat.
     fs::path out = outDir();
-    EXPECT_EQ(run({"adjust", sample, "--grey", "--grey", "--brightness", "120", "--brightness=90", "--contrast",
-                   "110", "--contrast", "90", "--mosaic", "--mosaic", "--bmp", (out / "a.bmp").string()})
+    EXPECT_EQ(run({"adjust", sample, "--grey", "--grey", "--brightness", "120", "--brightness=90", "--contrast", "110",
+                   "--contrast", "90", "--mosaic", "--mosaic", "--bmp", (out / "a.bmp").string()})
                   .status,
               0);
 }
@@ -240,8 +240,9 @@ TEST_F(Cli, AnOptionGivenTwiceIsAUsageError) {
 TEST_F(Cli, HelpOfEachSubcommandIsComplete) {
     Outcome view = run({"view", "--help"});
     EXPECT_EQ(view.status, 0);
-    for (const char* word : {"--depth", "--window", "--memory", "--frame", "24", "16", " 8 ", " 5 ", " 4 ", " 3 ",
-                             "PNG", "BMP", "--picture", "--background", "disposal", "checkerboard", "6148", "Exit status"})
+    for (const char* word :
+         {"--depth", "--window", "--memory", "--frame", "24", "16", " 8 ", " 5 ", " 4 ", " 3 ", "PNG", "BMP",
+          "--picture", "--background", "disposal", "checkerboard", "6148", "Exit status"})
         EXPECT_NE(view.out.find(word), std::string::npos) << word;
     Outcome info = run({"info", "--help"});
     EXPECT_EQ(info.status, 0);
@@ -260,12 +261,15 @@ TEST_F(Cli, FilesThatCannotBeReadAreNamedInOneLine) {
         fs::path file;
         const char* problem;
     };
-    const Case cases[] = {{missing, "No such file or directory"}, {folder, "is a directory"}, {text, "not a GIF, PNG, JPEG, BMP, PCX or Targa file"}};
+    const Case cases[] = {{missing, "No such file or directory"},
+                          {folder, "is a directory"},
+                          {text, "not a GIF, PNG, JPEG, BMP, PCX or Targa file"}};
     for (const Case& c : cases)
         for (const char* command : {"view", "info"}) {
             fs::path out = outDir();
-            Outcome r = command == std::string("view") ? run({command, c.file.string(), "--window", (out / "w.png").string()})
-                                                   : run({command, c.file.string()});
+            Outcome r = command == std::string("view")
+                            ? run({command, c.file.string(), "--window", (out / "w.png").string()})
+                            : run({command, c.file.string()});
             EXPECT_EQ(r.status, 1) << c.file;
             EXPECT_EQ(r.err, "ostrel: " + c.file.string() + ": " + c.problem + "\n");
             EXPECT_TRUE(outputs().empty());
@@ -307,7 +311,8 @@ TEST_F(Cli, ViewWritesBothPicturesAndSaysWhere) {
 
     Outcome beyond = run({"view", OSTREL_SAMPLE_GIF, "--frame", "2", "--window", (out / "x.png").string()});
     EXPECT_EQ(beyond.status, 1);
-    EXPECT_EQ(beyond.err, "ostrel: " + std::string(OSTREL_SAMPLE_GIF) + ": frame 2 requested, but the file has 2 frames\n");
+    EXPECT_EQ(beyond.err,
+              "ostrel: " + std::string(OSTREL_SAMPLE_GIF) + ": frame 2 requested, but the file has 2 frames\n");
     EXPECT_EQ(outputs().count("x.png"), 0u);
 }
 
@@ -424,7 +429,7 @@ TEST_F(Cli, CutAndDamagedFilesGiveMessagesNeverACrash) {
             fs::remove_all(out);
             out = outDir();
             Outcome r = run({"view", file.string(), "--depth", std::to_string(depth), "--frame", "1", "--window",
-                         (out / "w.png").string(), "--memory", (out / "m.bmp").string()});
+                             (out / "w.png").string(), "--memory", (out / "m.bmp").string()});
             ASSERT_TRUE(r.status == 0 || r.status == 1) << "case " << i << " status " << r.status << "\n" << r.err;
             if (r.status == 1) {
                 expectMessages(r, file.string());
@@ -445,12 +450,43 @@ TEST_F(Cli, CutAndDamagedFilesGiveMessagesNeverACrash) {
 
 // Sizes declared far beyond what a tiny file holds.
 TEST_F(Cli, HugeDeclaredSizesAreRefused) {
-    auto gif = [](std::uint16_t sw, std::uint16_t sh, std::uint16_t left, std::uint16_t top, std::uint16_t w, std::uint16_t h) {
-        std::vector<std::uint8_t> b{'G', 'I', 'F', '8', '9', 'a', std::uint8_t(sw), std::uint8_t(sw >> 8), std::uint8_t(sh),
-                                    std::uint8_t(sh >> 8), 0x80, 0, 0, 0, 0, 0, 255, 255, 255, 0x2C,
-                                    std::uint8_t(left), std::uint8_t(left >> 8), std::uint8_t(top), std::uint8_t(top >> 8),
-                                    std::uint8_t(w), std::uint8_t(w >> 8), std::uint8_t(h), std::uint8_t(h >> 8), 0,
-                                    2, 2, 0x4C, 0x01, 0, 0x3B};
+    auto gif = [](std::uint16_t sw, std::uint16_t sh, std::uint16_t left, std::uint16_t top, std::uint16_t w,
+                  std::uint16_t h) {
+        std::vector<std::uint8_t> b{'G',
+                                    'I',
+                                    'F',
+                                    '8',
+                                    '9',
+                                    'a',
+                                    std::uint8_t(sw),
+                                    std::uint8_t(sw >> 8),
+                                    std::uint8_t(sh),
+                                    std::uint8_t(sh >> 8),
+                                    0x80,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    255,
+                                    255,
+                                    255,
+                                    0x2C,
+                                    std::uint8_t(left),
+                                    std::uint8_t(left >> 8),
+                                    std::uint8_t(top),
+                                    std::uint8_t(top >> 8),
+                                    std::uint8_t(w),
+                                    std::uint8_t(w >> 8),
+                                    std::uint8_t(h),
+                                    std::uint8_t(h >> 8),
+                                    0,
+                                    2,
+                                    2,
+                                    0x4C,
+                                    0x01,
+                                    0,
+                                    0x3B};
         return b;
     };
     struct Case {
@@ -462,8 +498,9 @@ TEST_F(Cli, HugeDeclaredSizesAreRefused) {
         {gif(10, 10, 5, 5, 10, 40000), "frame 0 is too tall: it ends at row 40005, at most 32767 can be decoded"},
         {gif(10, 10, 0, 0, 6149, 2), "frame 0 is 6149 pixels wide; at most 6148 can be decoded"},
         // The memory image is one block of at most 512 MiB, head included.
-        {gif(32764, 16400, 0, 0, 1, 1), "picture too large to hold: 32764 x 16400 pixels need a memory image of "
-                                        "537330664 bytes, and a memory block holds at most 536870912 (512 MiB"},
+        {gif(32764, 16400, 0, 0, 1, 1),
+         "picture too large to hold: 32764 x 16400 pixels need a memory image of "
+         "537330664 bytes, and a memory block holds at most 536870912 (512 MiB"},
     };
     fs::path file = dir_ / "huge.gif";
     for (const Case& c : cases) {
@@ -536,8 +573,10 @@ TEST_F(Cli, NumbersAreReadStrictly) {
         std::string expected = c.message;
         if (auto at = expected.find("SAMPLE"); at != std::string::npos) expected.replace(at, 6, sample);
         EXPECT_EQ(r.status, c.status) << c.args.back() << "\n" << r.err;
-        if (c.status == 0) EXPECT_EQ(r.err, "");
-        else EXPECT_EQ(r.err.rfind(expected, 0), 0u) << r.err;
+        if (c.status == 0)
+            EXPECT_EQ(r.err, "");
+        else
+            EXPECT_EQ(r.err.rfind(expected, 0), 0u) << r.err;
     }
 }
 
@@ -583,8 +622,9 @@ TEST_F(Cli, InputsThatAreNotRegularFilesAreRefusedBeforeOpening) {
     for (const Case& c : cases)
         for (const char* command : {"view", "info"}) {
             fs::path out = outDir();
-            Outcome r = command == std::string("view") ? run({command, c.file.string(), "--window", (out / "w.png").string()})
-                                                   : run({command, c.file.string()});
+            Outcome r = command == std::string("view")
+                            ? run({command, c.file.string(), "--window", (out / "w.png").string()})
+                            : run({command, c.file.string()});
             EXPECT_EQ(r.status, 1) << command << " " << c.file;
             EXPECT_EQ(r.err, "ostrel: " + c.file.string() + ": " + c.problem + "\n");
             EXPECT_TRUE(outputs().empty());
@@ -627,7 +667,8 @@ TEST_F(Cli, OutputsThatNameTheInputOrEachOtherAreRefused) {
         Outcome r = run(args);
         std::string expected = c.message;
         for (auto [word, path] : {std::pair{"IN", in}, {"DIR", dir_.string()}, {"OUT", o}})
-            for (std::size_t at; (at = expected.find(word)) != std::string::npos;) expected.replace(at, std::strlen(word), path);
+            for (std::size_t at; (at = expected.find(word)) != std::string::npos;)
+                expected.replace(at, std::strlen(word), path);
         EXPECT_EQ(r.status, 2) << c.options.back();
         EXPECT_EQ(r.err, expected);
         EXPECT_EQ(r.out, "");
@@ -649,8 +690,10 @@ TEST_F(Cli, OutputsThatNameTheInputOrEachOtherAreRefused) {
 // What the program prints must arrive: a full standard output is a failure.
 TEST_F(Cli, WriteErrorsOnStandardOutputAreReported) {
     const std::string message = "ostrel: cannot write to standard output: " + std::string(std::strerror(ENOSPC)) + "\n";
-    const std::vector<std::vector<std::string>> cases = {
-        {"info", OSTREL_SAMPLE_GIF}, {"view", OSTREL_SAMPLE_GIF}, {"--help"}, {"view", "--help"}};
+    const std::vector<std::vector<std::string>> cases = {{"info", OSTREL_SAMPLE_GIF},
+                                                         {"view", OSTREL_SAMPLE_GIF},
+                                                         {"--help"},
+                                                         {"view", "--help"}};
     for (const auto& args : cases) {
         Outcome r = run(args, "/dev/full");
         EXPECT_EQ(r.status, 1) << args.back();
@@ -692,8 +735,8 @@ TEST_F(Cli, NamesWithControlCharactersAreEscapedInEveryLine) {
 // packed at 3 bits: each group 4, 1, 6 is a clear code and one line of
 // colour 1. Frames without codes have no data at all.
 std::vector<std::uint8_t> gifOfCodes(const std::vector<std::vector<unsigned>>& frames, bool interlaced = false) {
-    std::vector<std::uint8_t> g{'G', 'I', 'F', '8', '9', 'a', 3, 0, 3, 0, 0x81, 0, 0,
-                                0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255};
+    std::vector<std::uint8_t> g{'G', 'I', 'F', '8', '9', 'a', 3, 0,   3, 0, 0x81, 0,  0,
+                                0,   0,   0,   255, 0,   0,   0, 255, 0, 0, 0,    255};
     for (const auto& codes : frames) {
         const std::uint8_t descriptor[] = {0x2C, 0, 0, 0, 0, 3, 0, 3, 0, std::uint8_t(interlaced ? 0x40 : 0), 2};
         g.insert(g.end(), std::begin(descriptor), std::end(descriptor));

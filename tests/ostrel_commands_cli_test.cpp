@@ -45,8 +45,8 @@ struct NamedOutput {
 
 struct Command {
     const char* name;
-    const char* extension;  // of the input: ".gif" (the sample) or ".tga"
-    std::vector<std::string> fixed;     // arguments it always needs
+    const char* extension;           // of the input: ".gif" (the sample) or ".tga"
+    std::vector<std::string> fixed;  // arguments it always needs
     std::vector<NamedOutput> outputs;
     // Number arguments that are refused, with the start of the message.
     std::vector<std::pair<std::vector<std::string>, std::string>> badNumbers;
@@ -108,10 +108,11 @@ protected:
         // A fixed option that the case gives itself is left out: options come once.
         for (std::size_t i = 0; i < c.fixed.size(); ++i) {
             const std::string& f = c.fixed[i];
-            const bool withValue = f.rfind("--", 0) == 0 && i + 1 < c.fixed.size() && c.fixed[i + 1].rfind("--", 0) != 0;
+            const bool withValue = f.rfind("--", 0) == 0 && i + 1 < c.fixed.size() &&
+                                   c.fixed[i + 1].rfind("--", 0) != 0;
             const bool overridden = withValue && std::any_of(more.begin(), more.end(), [&](const std::string& m) {
-                return m == f || m.rfind(f + "=", 0) == 0;
-            });
+                                        return m == f || m.rfind(f + "=", 0) == 0;
+                                    });
             if (overridden) {
                 ++i;
                 continue;
@@ -181,7 +182,8 @@ TEST_F(CommandsCli, EveryCommandChecksNumbersNamesInputsAndOutputs) {
         }
 
         // A report that cannot be written is a failure.
-        auto lost = run(c, input, c.extension ? std::vector<std::string>{} : std::vector<std::string>{"3"}, "/dev/full");
+        auto lost = run(c, input, c.extension ? std::vector<std::string>{} : std::vector<std::string>{"3"},
+                        "/dev/full");
         EXPECT_EQ(lost.status, 1);
         EXPECT_EQ(lost.err, full);
         if (!c.extension) continue;
@@ -223,7 +225,8 @@ TEST_F(CommandsCli, EveryCommandChecksNumbersNamesInputsAndOutputs) {
         fs::create_symlink("bare", dir_ / "soft");
         fs::create_hard_link(bare, dir_ / "hard");
         for (const NamedOutput& o : c.outputs)
-            for (const std::string& name : {in, dir_.string() + "/./bare", (dir_ / "soft").string(), (dir_ / "hard").string()}) {
+            for (const std::string& name :
+                 {in, dir_.string() + "/./bare", (dir_ / "soft").string(), (dir_ / "hard").string()}) {
                 auto refused = run(c, bare, {o.option, name});
                 EXPECT_EQ(refused.status, 2) << o.option << " " << name;
                 EXPECT_EQ(refused.err, "ostrel: " + name + ": " + o.option + " names the input file " + in +
@@ -238,8 +241,9 @@ TEST_F(CommandsCli, EveryCommandChecksNumbersNamesInputsAndOutputs) {
             fs::create_hard_link(out / "h", out / "h-link");
             fs::create_symlink("x", out / "to-x");
             const std::string o = out.string();
-            const std::pair<std::string, std::string> pairs[] = {
-                {o + "/x", o + "/./x"}, {o + "/to-x", o + "/x"}, {o + "/h", o + "/h-link"}};
+            const std::pair<std::string, std::string> pairs[] = {{o + "/x", o + "/./x"},
+                                                                 {o + "/to-x", o + "/x"},
+                                                                 {o + "/h", o + "/h-link"}};
             for (const auto& [first, second] : pairs) {
                 auto clash = run(c, input, {c.outputs[0].option, first, c.outputs[1].option, second});
                 EXPECT_EQ(clash.status, 2) << first;

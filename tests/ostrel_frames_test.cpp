@@ -199,9 +199,9 @@ TEST_F(Frames, ImageMagickAnimationsComposeAsTheRulesSay) {
     if (std::system("convert -version >/dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick's convert is absent";
     struct Case {
         std::string name, arguments;
-        int disposal;         // a frame with this disposal must be there (-1: any)
-        bool localTable;      // a frame with a table of its own
-        bool transparency;    // a frame with a transparent entry
+        int disposal;       // a frame with this disposal must be there (-1: any)
+        bool localTable;    // a frame with a table of its own
+        bool transparency;  // a frame with a transparent entry
     };
     const std::vector<Case> cases = {
         {"previous.gif",
@@ -217,8 +217,9 @@ TEST_F(Frames, ImageMagickAnimationsComposeAsTheRulesSay) {
          "gradient:lime-yellow -page 48x32+20+10 \\( -size 20x16 xc:none -fill magenta -draw \"circle 10,8 10,2\" \\) "
          "-loop 0",
          -1, true, true},
-        {"circle.gif", "-size 40x40 xc:none -fill red -draw \"circle 20,20 20,6\" -size 40x40 xc:none -fill blue "
-                       "-draw \"circle 20,20 20,12\" -loop 0",
+        {"circle.gif",
+         "-size 40x40 xc:none -fill red -draw \"circle 20,20 20,6\" -size 40x40 xc:none -fill blue "
+         "-draw \"circle 20,20 20,12\" -loop 0",
          -1, false, true},
     };
     std::size_t frames = 0;
@@ -246,7 +247,9 @@ TEST_F(Frames, ImageMagickAnimationsComposeAsTheRulesSay) {
 TEST_F(Frames, TransparencyShowsTheBackdropAndThePictureKeepsIt) {
     if (std::system("convert -version >/dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick's convert is absent";
     const fs::path file = dir_ / "circle.gif";
-    ASSERT_EQ(std::system(("convert -size 40x40 xc:none -fill red -draw \"circle 20,20 20,6\" " + file.string()).c_str()), 0);
+    ASSERT_EQ(std::system(
+                  ("convert -size 40x40 xc:none -fill red -draw \"circle 20,20 20,6\" " + file.string()).c_str()),
+              0);
     auto gif = oracle::decode(file);
     ASSERT_TRUE(gif && gif->frames.size() == 1);
     const std::vector<Pixel> want = composeOracle(*gif, 0);
@@ -261,8 +264,9 @@ TEST_F(Frames, TransparencyShowsTheBackdropAndThePictureKeepsIt) {
     for (const Backdrop& b : {Backdrop{"", true, {}}, Backdrop{"10,200,30", false, {10, 200, 30, 255}},
                               Backdrop{"#FFfe00", false, {255, 254, 0, 255}}}) {
         SCOPED_TRACE("background " + b.option);
-        std::vector<std::string> args = {OSTREL_PROGRAM, "view", file.string(), "--window", (dir_ / "w.png").string(),
-                                         "--picture", (dir_ / "p.png").string()};
+        std::vector<std::string> args = {
+            OSTREL_PROGRAM,           "view", file.string(), "--window", (dir_ / "w.png").string(), "--picture",
+            (dir_ / "p.png").string()};
         if (!b.option.empty()) args.insert(args.end(), {"--background", b.option});
         testsupport::ProgramRun run = testsupport::runProgram(args, dir_);
         ASSERT_EQ(run.status, 0) << run.err;
@@ -306,10 +310,13 @@ TEST_F(Frames, AdjustAndResizeTakeTheComposedFrame) {
     SKIP_WITHOUT_SHARED("corpus/gif");
     const std::string file = (testsupport::sharedDir() / "corpus/gif/dispose_prev.gif").string();
     for (const std::vector<std::string>& background : {std::vector<std::string>{}, {"--background", "#204060"}}) {
-        std::vector<std::string> view = {OSTREL_PROGRAM, "view", file, "--frame", "4", "--window", (dir_ / "v.png").string()};
-        std::vector<std::string> adjust = {OSTREL_PROGRAM, "adjust", file, "--frame", "4", "--window", (dir_ / "a.png").string()};
-        std::vector<std::string> resize = {OSTREL_PROGRAM, "resize", file, "--frame", "4", "--width", "100", "--height",
-                                           "100", "--window", (dir_ / "r.png").string()};
+        std::vector<std::string> view = {OSTREL_PROGRAM,           "view", file, "--frame", "4", "--window",
+                                         (dir_ / "v.png").string()};
+        std::vector<std::string> adjust = {OSTREL_PROGRAM,           "adjust", file, "--frame", "4", "--window",
+                                           (dir_ / "a.png").string()};
+        std::vector<std::string> resize = {
+            OSTREL_PROGRAM,           "resize", file, "--frame", "4", "--width", "100", "--height", "100", "--window",
+            (dir_ / "r.png").string()};
         for (auto* args : {&view, &adjust, &resize}) {
             args->insert(args->end(), background.begin(), background.end());
             testsupport::ProgramRun run = testsupport::runProgram(*args, dir_);
@@ -320,8 +327,7 @@ TEST_F(Frames, AdjustAndResizeTakeTheComposedFrame) {
         EXPECT_EQ(readRgba(dir_ / "a.png"), shown);
         EXPECT_EQ(readRgba(dir_ / "r.png"), shown);  // resized to its own size
     }
-    testsupport::ProgramRun beyond =
-        testsupport::runProgram({OSTREL_PROGRAM, "adjust", file, "--frame", "5"}, dir_);
+    testsupport::ProgramRun beyond = testsupport::runProgram({OSTREL_PROGRAM, "adjust", file, "--frame", "5"}, dir_);
     EXPECT_EQ(beyond.status, 1);
     EXPECT_NE(beyond.err.find("frame 5 requested, but the file has 5 frames"), std::string::npos) << beyond.err;
 }
@@ -370,14 +376,22 @@ TEST(BackdropOption, ColoursAreThreeNumbersOrHex) {
         ostrel::Rgba colour;
     };
     const Case cases[] = {
-        {"0,0,0", true, {0, 0, 0, 255}},       {"255,128,7", true, {255, 128, 7, 255}},
-        {"#0a0B0c", true, {10, 11, 12, 255}},  {"#FFFFFF", true, {255, 255, 255, 255}},
-        {"256,0,0", false, {}},                {"1,2", false, {}},
-        {"1,2,3,4", false, {}},                {",1,2", false, {}},
-        {"-1,2,3", false, {}},                 {" 1,2,3", false, {}},
-        {"#12345", false, {}},                 {"#1234567", false, {}},
-        {"#12345G", false, {}},                {"", false, {}},
-        {"0001,2,3", false, {}},               {"red", false, {}},
+        {"0,0,0", true, {0, 0, 0, 255}},
+        {"255,128,7", true, {255, 128, 7, 255}},
+        {"#0a0B0c", true, {10, 11, 12, 255}},
+        {"#FFFFFF", true, {255, 255, 255, 255}},
+        {"256,0,0", false, {}},
+        {"1,2", false, {}},
+        {"1,2,3,4", false, {}},
+        {",1,2", false, {}},
+        {"-1,2,3", false, {}},
+        {" 1,2,3", false, {}},
+        {"#12345", false, {}},
+        {"#1234567", false, {}},
+        {"#12345G", false, {}},
+        {"", false, {}},
+        {"0001,2,3", false, {}},
+        {"red", false, {}},
     };
     for (const Case& c : cases) {
         std::string problem;

@@ -54,8 +54,8 @@ const Bytes TinyData{2, 3, 0x44, 0x02, 0x05, 0};
 TEST(GifReader, ReadsScreenTablesControlAndFrames) {
     Bytes file = header() + screen(10, 8, 1, 3) + control(2, 1) + descriptor(1, 2, 2, 2) + TinyData +
                  Bytes{0x21, 0xFE, 3, 'a', 'b', 'c', 0} +  // a comment, skipped
-                 descriptor(4, 3, 2, 2, 0x80 | 0x40 | 1) + Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12} +
-                 TinyData + Bytes{0x3B};
+                 descriptor(4, 3, 2, 2, 0x80 | 0x40 | 1) + Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12} + TinyData +
+                 Bytes{0x3B};
     ostrel::GifParseResult r = ostrel::parseGif(file);
     ASSERT_TRUE(r.file) << r.error;
     const ostrel::GifFile& g = *r.file;
@@ -153,7 +153,8 @@ TEST(GifReader, KeepsTheFramesBeforeWhereReadingStopped) {
         {"cut extension", {0x21, 0xFE, 5, 'a'}, "truncated extension block at offset 35", 1},
         {"unknown block", {0x99}, "unknown block 0x99 at offset 35", 1},
         {"cut descriptor", {0x2C, 0, 0}, "truncated image descriptor of frame 1", 1},
-        {"cut local table", descriptor(0, 0, 2, 2, 0x81) + Bytes{1, 2, 3}, "truncated local colour table of frame 1", 1},
+        {"cut local table", descriptor(0, 0, 2, 2, 0x81) + Bytes{1, 2, 3}, "truncated local colour table of frame 1",
+         1},
         {"no code size", descriptor(0, 0, 2, 2), "truncated image data of frame 1", 1},
         {"cut data", descriptor(0, 0, 2, 2) + Bytes{2, 9, 1, 2}, "truncated image data of frame 1", 2},
     };

@@ -47,8 +47,8 @@ Bytes readBytes(const fs::path& path) {
 }
 
 void writeBytes(const fs::path& path, const Bytes& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 // Pillow's reading of a file: its RGB pixels, or why it refused.
@@ -72,7 +72,8 @@ struct Shown {
     }
     std::uint8_t memory(std::uint32_t x, std::uint32_t y) const {
         const ostrel::Picture& p = picture();
-        return p.memoryImage[ostrel::PackedDibHeadBytes + std::size_t{ostrel::dibStride(p.width)} * (p.height - 1 - y) + x];
+        return p
+            .memoryImage[ostrel::PackedDibHeadBytes + std::size_t{ostrel::dibStride(p.width)} * (p.height - 1 - y) + x];
     }
     Colour tableColour(std::uint8_t v) const {
         const std::uint8_t* e = picture().memoryImage.data() + 40 + 4 * v;
@@ -184,7 +185,8 @@ void expectPillowsPixels(const Shown& s, const Reference& ref) {
         for (std::uint32_t x = 0; x < p.width; ++x) {
             Colour want = ref.at(x, y), got = s.memoryColour(x, y);
             int best = distance(got, want);
-            for (int v = 0; v < 256; ++v) best = std::min(best, distance(s.tableColour(static_cast<std::uint8_t>(v)), want));
+            for (int v = 0; v < 256; ++v)
+                best = std::min(best, distance(s.tableColour(static_cast<std::uint8_t>(v)), want));
             if (distance(got, want) != best && wrong++ == 0) first = std::to_string(x) + "," + std::to_string(y);
         }
     EXPECT_EQ(wrong, 0u) << "memory image colours not the nearest, first at " << first;
@@ -297,7 +299,9 @@ TEST_F(PcxTest, BadHeadersAreRefused) {
         {"no planes", {{65, 0}}, 0, "unsupported PCX pixel format: 8 bits per pixel in 0 planes"},
         {"window", {{4, 40}}, 0, "bad PCX window: columns 40 to 36, rows 0 to 6"},
         {"bytes per line", {{66, 36}, {67, 0}}, 0, "PCX bytes per line (36) too few for 37 pixels of 8 bits"},
-        {"too large", {{8, 0xFE}, {9, 0xFF}, {10, 0xFE}, {11, 0xFF}, {66, 0xFF}, {67, 0xFF}}, 0,
+        {"too large",
+         {{8, 0xFE}, {9, 0xFF}, {10, 0xFE}, {11, 0xFF}, {66, 0xFF}, {67, 0xFF}},
+         0,
          "picture too large to hold: 65535 x 65535 pixels"},
     };
     for (const Case& c : cases) {

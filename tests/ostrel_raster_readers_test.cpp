@@ -122,7 +122,8 @@ RasterImage imageOf(const RasterReadResult& read) {
 // Every cut of the file gives an error, or a picture that says it is
 // damaged, or (when only bytes that carry no pixel were cut) the whole
 // picture.
-void expectEveryCutIsReported(const Bytes& file, const std::function<RasterReadResult(std::span<const std::uint8_t>)>& read) {
+void expectEveryCutIsReported(const Bytes& file,
+                              const std::function<RasterReadResult(std::span<const std::uint8_t>)>& read) {
     const RasterReadResult whole = read(file);
     ASSERT_TRUE(whole.image) << whole.error;
     ASSERT_EQ(whole.image->damage, "");
@@ -191,8 +192,8 @@ TEST(BmpReader, OneAndFourBitsAndTheCoreHeader) {
     one.table = quads({Black, White});
     one.data = {0xA5, 0x80, 0, 0};  // 1010 0101 10
     const RasterImage mono = imageOf(ostrel::readBmp(bmpFile(one)));
-    EXPECT_EQ(pixels(mono), (std::vector<RgbaColour>{White, Black, White, Black, Black, White, Black, White, White,
-                                                     Black}));
+    EXPECT_EQ(pixels(mono),
+              (std::vector<RgbaColour>{White, Black, White, Black, Black, White, Black, White, White, Black}));
     EXPECT_EQ(mono.description, "BMP, Windows 3 header, 1 bit a pixel, uncompressed, bottom-up");
 
     // The OS/2 core header: 16-bit sizes and three-byte table entries.
@@ -587,8 +588,8 @@ TEST(TargaReader, EveryCutIsReported) {
 // --- PNG and JPEG: what does not decode is said, never a crash ---------------
 
 TEST(LibraryReaders, DamagedPngAndJpegBytesGiveAReason) {
-    const Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
-                       0, 0, 0, 2, 0, 0, 0, 2, 8, 2, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
+    const Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I',  'H',  'D',  'R', 0,
+                       0,    0,   2,   0,   0,    0,    2,    8,    2, 0, 0, 0,  0xFF, 0xFF, 0xFF, 0xFF};
     for (std::size_t n = 0; n <= png.size(); ++n) {
         const RasterReadResult r = ostrel::readPng(std::span<const std::uint8_t>(png.data(), n));
         EXPECT_FALSE(r.image) << n;

@@ -17,13 +17,26 @@ using Bytes = std::vector<std::uint8_t>;
 
 // An 18-byte Targa header of `type` and `depth`, then the image ID and
 // colour map it announces and `pixels` bytes.
-Bytes targa(std::uint8_t idLength, std::uint8_t mapType, std::uint8_t type, std::uint8_t depth,
-            std::uint16_t width = 4, std::uint16_t height = 3, std::uint16_t mapLength = 0,
-            std::uint8_t mapBits = 0) {
-    const std::uint8_t header[18] = {idLength, mapType, type, 0, 0, static_cast<std::uint8_t>(mapLength),
-                                     static_cast<std::uint8_t>(mapLength >> 8), mapBits, 0, 0, 0, 0,
-                                     static_cast<std::uint8_t>(width), static_cast<std::uint8_t>(width >> 8),
-                                     static_cast<std::uint8_t>(height), static_cast<std::uint8_t>(height >> 8), depth, 0};
+Bytes targa(std::uint8_t idLength, std::uint8_t mapType, std::uint8_t type, std::uint8_t depth, std::uint16_t width = 4,
+            std::uint16_t height = 3, std::uint16_t mapLength = 0, std::uint8_t mapBits = 0) {
+    const std::uint8_t header[18] = {idLength,
+                                     mapType,
+                                     type,
+                                     0,
+                                     0,
+                                     static_cast<std::uint8_t>(mapLength),
+                                     static_cast<std::uint8_t>(mapLength >> 8),
+                                     mapBits,
+                                     0,
+                                     0,
+                                     0,
+                                     0,
+                                     static_cast<std::uint8_t>(width),
+                                     static_cast<std::uint8_t>(width >> 8),
+                                     static_cast<std::uint8_t>(height),
+                                     static_cast<std::uint8_t>(height >> 8),
+                                     depth,
+                                     0};
     Bytes b(18 + idLength + std::size_t{mapLength} * ((mapBits + 7) / 8) + 64, 0x11);
     std::copy(std::begin(header), std::end(header), b.begin());
     return b;
@@ -64,7 +77,14 @@ TEST(ReaderTable, GivesEachFileTheReaderOfItsFirstBytes) {
         {"cut inside the signature", text("GI"), "x", "GIF"},
         {"PNG", text("\x89PNG\r\n\x1A\n...."), "x", "PNG"},
         {"JPEG", Bytes{0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10}, "x", "JPEG"},
-        {"BMP", [] { Bytes b = text("BM"); b.resize(64, 0); b[14] = 40; return b; }(), "x", "BMP"},
+        {"BMP",
+         [] {
+             Bytes b = text("BM");
+             b.resize(64, 0);
+             b[14] = 40;
+             return b;
+         }(),
+         "x", "BMP"},
         {"sound PCX", pcx(), "x", "PCX"},
         {"PCX of an unknown version, for the PCX reader to say so", badPcxVersion, "x", "PCX"},
         {"Targa whose first byte is PCX's mark", pcxIsTarga, "x", "Targa"},

@@ -29,8 +29,7 @@ struct Rendered {
     const ostrel::Picture& picture() const { return *outcome.picture; }
 };
 
-Rendered render(const fs::path& path, int depth, std::size_t lastFrame = 0,
-                const ostrel::Backdrop& backdrop = {}) {
+Rendered render(const fs::path& path, int depth, std::size_t lastFrame = 0, const ostrel::Backdrop& backdrop = {}) {
     std::vector<std::uint8_t> bytes = oracle::readBytes(path);
     ostrel::GifParseResult parsed = ostrel::parseGif(bytes);
     Rendered r;
@@ -119,8 +118,8 @@ TEST_F(RenderTest, MemoryImageHoldsGiflibsPixelsAtEveryDepth) {
             // it is a picture of the window.
             std::size_t wrong = 0;
             for (std::size_t i = 0; i < memory.size(); ++i)
-                if (memoryColour(p, memory[i]) != windowAt(p, static_cast<std::uint32_t>(i % p.width),
-                                                           static_cast<std::uint32_t>(i / p.width)))
+                if (memoryColour(p, memory[i]) !=
+                    windowAt(p, static_cast<std::uint32_t>(i % p.width), static_cast<std::uint32_t>(i / p.width)))
                     ++wrong;
             EXPECT_EQ(wrong, 0u);
         }
@@ -166,7 +165,8 @@ TEST_F(RenderTest, HighColourWindowKeepsFiveAndSixBits) {
 TEST_F(RenderTest, PaletteWindowShowsTheSameColours) {
     oracle::GifSpec spec{40, 30, 0, {}, {}};
     for (int i = 0; i < 200; ++i)
-        spec.global.push_back({static_cast<std::uint8_t>(i * 37 % 256), static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i)});
+        spec.global.push_back({static_cast<std::uint8_t>(i * 37 % 256), static_cast<std::uint8_t>(i),
+                               static_cast<std::uint8_t>(255 - i)});
     oracle::FrameSpec f{0, 0, 40, 30, false, -1, {}, {}};
     for (int i = 0; i < 40 * 30; ++i) f.pixels.push_back(static_cast<std::uint8_t>(i % 200));
     spec.frames.push_back(f);
@@ -242,7 +242,8 @@ TEST_F(RenderTest, SixteenColourPatternsFitTheColour) {
     std::mt19937 random(7);
     oracle::GifSpec spec{64, 64, 0, {}, {}};
     for (int i = 0; i < 64; ++i)
-        spec.global.push_back({static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random())});
+        spec.global.push_back({static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()),
+                               static_cast<std::uint8_t>(random())});
     oracle::FrameSpec f{0, 0, 64, 64, false, -1, {}, std::vector<std::uint8_t>(64 * 64)};
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x) f.pixels[y * 64 + x] = static_cast<std::uint8_t>((y / 8) * 8 + x / 8);
@@ -260,7 +261,8 @@ TEST_F(RenderTest, SixteenColourPatternsFitTheColour) {
                 long r = 0, g = 0, b = 0;
                 for (int y = 0; y < cell; ++y)
                     for (int x = 0; x < cell; ++x) {
-                        Colour c = windowAt(p, static_cast<std::uint32_t>(bx * 8 + x), static_cast<std::uint32_t>(by * 8 + y));
+                        Colour c = windowAt(p, static_cast<std::uint32_t>(bx * 8 + x),
+                                            static_cast<std::uint32_t>(by * 8 + y));
                         r += c.red, g += c.green, b += c.blue;
                     }
                 long n = cell * cell;
@@ -355,7 +357,8 @@ TEST_F(RenderTest, EmptyFramesAndFramesOffTheScreenDrawNothing) {
 TEST_F(RenderTest, DamagedDataIsReportedAndShownAsFarAsItGoes) {
     oracle::GifSpec spec{64, 64, 0, {{0, 0, 0}, {255, 255, 255}}, {}};
     oracle::FrameSpec f{0, 0, 64, 64, false, -1, {}, std::vector<std::uint8_t>(64 * 64)};
-    for (int i = 0; i < 64 * 64; ++i) f.pixels[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>((i * 7 / 3 + i / 64) & 1);
+    for (int i = 0; i < 64 * 64; ++i)
+        f.pixels[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>((i * 7 / 3 + i / 64) & 1);
     spec.frames.push_back(f);
     fs::path file = make("whole.gif", spec);
     std::vector<std::uint8_t> whole = oracle::readBytes(file);
@@ -368,11 +371,13 @@ TEST_F(RenderTest, DamagedDataIsReportedAndShownAsFarAsItGoes) {
         std::vector<std::uint8_t> bytes;
         const char* message;
     };
-    std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(frame.dataOffset + frame.dataLength / 2));
+    std::vector<std::uint8_t> cut(whole.begin(),
+                                  whole.begin() + static_cast<std::ptrdiff_t>(frame.dataOffset + frame.dataLength / 2));
     std::vector<std::uint8_t> badCode = whole;
     badCode[frame.dataOffset - 1] = 11;
     // Data bytes after the end code: the decoder stops short of them.
-    std::vector<std::uint8_t> trailing(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(frame.dataOffset + frame.dataLength));
+    std::vector<std::uint8_t> trailing(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(frame.dataOffset +
+                                                                                                  frame.dataLength));
     for (std::uint8_t b : {3, 1, 2, 3, 0, 0x3B}) trailing.push_back(b);
     const Case cases[] = {
         {"cut", cut, "image data of frame 0 is truncated"},

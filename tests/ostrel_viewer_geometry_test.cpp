@@ -16,10 +16,10 @@ TEST(ViewerGeometry, FitKeepsProportionsAndRoundsDown) {
     } cases[] = {
         {{2400, 1600}, {1280, 1024}, {1280, 853}},  // the width fills the box
         {{1000, 500}, {800, 600}, {800, 400}},
-        {{160, 120}, {400, 200}, {266, 200}},       // the height fills it, enlarged
-        {{1, 5000}, {800, 600}, {1, 600}},          // never narrower than a pixel
+        {{160, 120}, {400, 200}, {266, 200}},  // the height fills it, enlarged
+        {{1, 5000}, {800, 600}, {1, 600}},     // never narrower than a pixel
         {{5000, 1}, {800, 600}, {800, 1}},
-        {{0, 0}, {800, 600}, {1, 1}},               // nothing to fit
+        {{0, 0}, {800, 600}, {1, 1}},  // nothing to fit
     };
     for (const Case& c : cases)
         EXPECT_EQ(ostrel::fitInside(c.picture, c.box), c.fitted) << c.picture.width << " x " << c.picture.height;
@@ -46,11 +46,11 @@ TEST(ViewerGeometry, SmallSidesAreCentredLargeOnesScrollWithinTheirEdges) {
         int x, y;
         unsigned heldX, heldY;
     } cases[] = {
-        {{100, 80}, {160, 120}, 50, 50, 30, 20, 0, 0},       // centred, scroll ignored
+        {{100, 80}, {160, 120}, 50, 50, 30, 20, 0, 0},  // centred, scroll ignored
         {{240, 180}, {160, 120}, 20, 15, -20, -15, 20, 15},
         {{240, 180}, {160, 120}, 1000, 1000, -80, -60, 80, 60},  // held at the far edges
         {{240, 180}, {160, 120}, -5, -5, 0, 0, 0, 0},
-        {{240, 80}, {160, 120}, 30, 30, -30, 20, 30, 0},     // one side each way
+        {{240, 80}, {160, 120}, 30, 30, -30, 20, 30, 0},  // one side each way
     };
     for (const Case& c : cases) {
         const ostrel::Placement p = ostrel::place(c.picture, c.window, c.scrollX, c.scrollY);
@@ -68,21 +68,44 @@ TEST(ViewerKeys, EveryKeyOfTheTable) {
         char character;
         A action;
     } cases[] = {
-        {0x27, 0, A::NextFile},       {0x20, 0, A::NextFile},     {0x22, 0, A::NextFile},
-        {0x25, 0, A::PreviousFile},   {0x08, 0, A::PreviousFile}, {0x21, 0, A::PreviousFile},
-        {0x24, 0, A::FirstFile},      {0x23, 0, A::LastFile},
-        {'N', 'n', A::NextFrame},     {'N', 'N', A::PreviousFrame}, {'P', 'p', A::PlayPause},
-        {0, '+', A::ZoomIn},          {0x6B, '+', A::ZoomIn},     {0, '-', A::ZoomOut},
-        {'0', '0', A::FitWindow},     {'1', '1', A::ActualSize},
-        {'H', 'h', A::ScrollLeft},    {'J', 'j', A::ScrollDown},  {'K', 'k', A::ScrollUp},
-        {'L', 'l', A::ScrollRight},   {'D', 'd', A::NextDepth},
-        {'B', 'b', A::BrightnessDown}, {'B', 'B', A::BrightnessUp},
-        {'C', 'c', A::ContrastDown},  {'C', 'C', A::ContrastUp},
-        {'G', 'g', A::Grey},          {'M', 'm', A::Mosaic},      {'R', 'r', A::AsRead},
-        {'F', 'f', A::Fade},          {'I', 'i', A::Info},        {'S', 'S', A::None},
-        {'S', 's', A::Save},          {0x1B, 0, A::Escape},       {'Q', 'q', A::Quit},
+        {0x27, 0, A::NextFile},
+        {0x20, 0, A::NextFile},
+        {0x22, 0, A::NextFile},
+        {0x25, 0, A::PreviousFile},
+        {0x08, 0, A::PreviousFile},
+        {0x21, 0, A::PreviousFile},
+        {0x24, 0, A::FirstFile},
+        {0x23, 0, A::LastFile},
+        {'N', 'n', A::NextFrame},
+        {'N', 'N', A::PreviousFrame},
+        {'P', 'p', A::PlayPause},
+        {0, '+', A::ZoomIn},
+        {0x6B, '+', A::ZoomIn},
+        {0, '-', A::ZoomOut},
+        {'0', '0', A::FitWindow},
+        {'1', '1', A::ActualSize},
+        {'H', 'h', A::ScrollLeft},
+        {'J', 'j', A::ScrollDown},
+        {'K', 'k', A::ScrollUp},
+        {'L', 'l', A::ScrollRight},
+        {'D', 'd', A::NextDepth},
+        {'B', 'b', A::BrightnessDown},
+        {'B', 'B', A::BrightnessUp},
+        {'C', 'c', A::ContrastDown},
+        {'C', 'C', A::ContrastUp},
+        {'G', 'g', A::Grey},
+        {'M', 'm', A::Mosaic},
+        {'R', 'r', A::AsRead},
+        {'F', 'f', A::Fade},
+        {'I', 'i', A::Info},
+        {'S', 'S', A::None},
+        {'S', 's', A::Save},
+        {0x1B, 0, A::Escape},
+        {'Q', 'q', A::Quit},
         // "=" shares the plus key on many keyboards; it does nothing.
-        {0, '=', A::None},            {'D', 'D', A::None},        {0x70, 0, A::None},
+        {0, '=', A::None},
+        {'D', 'D', A::None},
+        {0x70, 0, A::None},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ostrel::viewerAction(c.key, c.character), c.action)

@@ -106,8 +106,8 @@ TEST(PngWriter, PaletteOfTheFewestBitsWhereTheColoursFit) {
         int colours;
         int bitDepth, colourType;  // as the IHDR chunk gives them
     };
-    const Case cases[] = {{1, 1, 3}, {2, 1, 3}, {3, 2, 3}, {4, 2, 3}, {5, 4, 3}, {16, 4, 3},
-                          {17, 8, 3}, {256, 8, 3}, {257, 8, 2}, {3000, 8, 2}};
+    const Case cases[] = {{1, 1, 3},  {2, 1, 3},  {3, 2, 3},   {4, 2, 3},   {5, 4, 3},
+                          {16, 4, 3}, {17, 8, 3}, {256, 8, 3}, {257, 8, 2}, {3000, 8, 2}};
     for (const Case& c : cases) {
         const std::uint32_t w = 61, h = 53;  // odd sizes: rows end inside a byte
         std::vector<std::uint8_t> rgb(3 * w * h);
@@ -161,9 +161,8 @@ TEST(PngWriter, IndexingThroughATableChecksEveryPixel) {
     EXPECT_FALSE(ostrel::indexThroughTable(rgb, w, h, rows.data(), w - 1, table)) << "stride below the width";
     // Handed to the encoder, it gives the same pixels.
     std::vector<std::uint8_t> png;
-    ASSERT_EQ(ostrel::writePng(rgb, w, h,
-                               [&](const std::uint8_t* d, std::size_t n) { png.insert(png.end(), d, d + n); },
-                               &*indexed),
+    ASSERT_EQ(ostrel::writePng(
+                  rgb, w, h, [&](const std::uint8_t* d, std::size_t n) { png.insert(png.end(), d, d + n); }, &*indexed),
               "");
     EXPECT_EQ(png[24], 4) << "15 colours take 4 bits";
     png_uint_32 rw = 0, rh = 0;
@@ -176,7 +175,8 @@ TEST(PngWriter, IndexingThroughATableKeepsManyColoursAsTheyAre) {
     const std::uint32_t w = 40, h = 2;
     std::array<std::array<std::uint8_t, 3>, 256> table{};
     for (int v = 0; v < 256; ++v)
-        table[v] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v ^ 0x55), static_cast<std::uint8_t>(7 * v)};
+        table[v] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v ^ 0x55),
+                    static_cast<std::uint8_t>(7 * v)};
     std::vector<std::uint8_t> rows(w * h), rgb;
     for (std::uint32_t y = 0; y < h; ++y)
         for (std::uint32_t x = 0; x < w; ++x) {
@@ -189,9 +189,8 @@ TEST(PngWriter, IndexingThroughATableKeepsManyColoursAsTheyAre) {
     EXPECT_EQ(indexed->palette.size(), 218u);
     for (std::size_t i = 0; i < indexed->indices.size(); ++i) EXPECT_EQ(indexed->indices[i], 100 + 3 * (i % w)) << i;
     std::vector<std::uint8_t> png;
-    ASSERT_EQ(ostrel::writePng(rgb, w, h,
-                               [&](const std::uint8_t* d, std::size_t n) { png.insert(png.end(), d, d + n); },
-                               &*indexed),
+    ASSERT_EQ(ostrel::writePng(
+                  rgb, w, h, [&](const std::uint8_t* d, std::size_t n) { png.insert(png.end(), d, d + n); }, &*indexed),
               "");
     png_uint_32 rw = 0, rh = 0;
     EXPECT_EQ(readPng(png, rw, rh), rgb);

@@ -74,7 +74,8 @@ TEST(OstrelZoom, EveryDepthAndBothSourcesAgreeWithNearestNeighbour) {
                 std::optional<ostrel::Picture> plain = render(file, depth);
                 if (!plain) continue;  // a file the viewer refuses
                 auto [width, height] = zoomSize(plain->width, plain->height, (shown & 1) == 0);
-                std::optional<ostrel::Picture> zoomed = render(file, depth, ostrel::ZoomRequest{width, height, viaFile});
+                std::optional<ostrel::Picture> zoomed = render(file, depth,
+                                                               ostrel::ZoomRequest{width, height, viaFile});
                 SCOPED_TRACE(::testing::Message() << file.filename() << " at depth " << depth << " to " << width
                                                   << " x " << height << (viaFile ? " from a raw file" : ""));
                 ASSERT_TRUE(zoomed);
@@ -105,14 +106,15 @@ TEST(OstrelResize, BothBitmapsAgreeWithNearestNeighbour) {
             std::optional<ostrel::Picture> plain = render(file, depth);
             if (!plain) continue;
             auto [width, height] = zoomSize(plain->width, plain->height, (resized & 1) == 0);
-            SCOPED_TRACE(::testing::Message() << file.filename() << " at depth " << depth << " to " << width << " x "
-                                              << height);
+            SCOPED_TRACE(::testing::Message()
+                         << file.filename() << " at depth " << depth << " to " << width << " x " << height);
             ostrel::ResizedPicture out;
             ASSERT_EQ(ostrel::resizePicture(*plain, width, height, out), "");
             const std::uint32_t w = plain->width, h = plain->height;
             auto index = [](const std::vector<std::uint8_t>& dib, std::uint32_t dibWidth, std::uint32_t dibHeight) {
                 return [&dib, dibWidth, dibHeight](std::uint32_t x, std::uint32_t y) {
-                    return dib[ostrel::PackedDibHeadBytes + std::size_t{ostrel::dibStride(dibWidth)} * (dibHeight - 1 - y) + x];
+                    return dib[ostrel::PackedDibHeadBytes +
+                               std::size_t{ostrel::dibStride(dibWidth)} * (dibHeight - 1 - y) + x];
                 };
             };
             EXPECT_EQ(countMismatches(w, h, width, height, index(plain->memoryImage, w, h),

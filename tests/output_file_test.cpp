@@ -65,19 +65,29 @@ TEST_F(Outputs, RegularFilesNewNamesAndLinksEndInTheFileTheLinkNames) {
     const Case cases[] = {
         {"new name", [](const fs::path&) {}, "out", {"sub", "out"}},
         {"file replaced", [](const fs::path& d) { std::ofstream(d / "out") << "old"; }, "out", {"sub", "out"}},
-        {"link to a file", [](const fs::path& d) {
+        {"link to a file",
+         [](const fs::path& d) {
              std::ofstream(d / "sub/real") << "old";
              fs::create_symlink("sub/real", d / "out");
-         }, "sub/real", {"sub", "sub/real", "out"}},
-        {"link to no file yet", [](const fs::path& d) { fs::create_symlink("sub/real", d / "out"); },
-         "sub/real", {"sub", "sub/real", "out"}},
-        {"chain of links, relative to each link's folder", [](const fs::path& d) {
+         },
+         "sub/real",
+         {"sub", "sub/real", "out"}},
+        {"link to no file yet",
+         [](const fs::path& d) { fs::create_symlink("sub/real", d / "out"); },
+         "sub/real",
+         {"sub", "sub/real", "out"}},
+        {"chain of links, relative to each link's folder",
+         [](const fs::path& d) {
              std::ofstream(d / "sub/real") << "old";
              fs::create_symlink("real", d / "sub/hop");
              fs::create_symlink("sub/hop", d / "out");
-         }, "sub/real", {"sub", "sub/real", "sub/hop", "out"}},
-        {"absolute link", [](const fs::path& d) { fs::create_symlink(d / "sub/real", d / "out"); },
-         "sub/real", {"sub", "sub/real", "out"}},
+         },
+         "sub/real",
+         {"sub", "sub/real", "sub/hop", "out"}},
+        {"absolute link",
+         [](const fs::path& d) { fs::create_symlink(d / "sub/real", d / "out"); },
+         "sub/real",
+         {"sub", "sub/real", "out"}},
     };
     const std::string bytes = "new contents";
     for (const Case& c : cases) {
@@ -153,10 +163,11 @@ TEST_F(Outputs, FailuresLeaveTheTargetAsItWas) {
     std::set<std::string> before = names();
     win16::OutputTarget t;
     ASSERT_EQ(win16::resolveOutput(target.string(), t), "");
-    EXPECT_EQ(win16::writeOutputFile(t, [](win16::OutputSink& sink) {
-                  sink.write(bytesOf("half"));
-                  return std::string("encoding failed");
-              }),
+    EXPECT_EQ(win16::writeOutputFile(t,
+                                     [](win16::OutputSink& sink) {
+                                         sink.write(bytesOf("half"));
+                                         return std::string("encoding failed");
+                                     }),
               "encoding failed");
     EXPECT_EQ(slurp(target), "old");
     EXPECT_EQ(names(), before);
@@ -190,14 +201,11 @@ TEST_F(Outputs, PathsAreComparedByWhatTheyName) {
     };
     const std::string d = dir_.string();
     const Case cases[] = {
-        {d + "/file", d + "/./file", true},
-        {d + "/file", d + "/sub/../file", true},
-        {d + "/file", d + "/hard", true},
-        {d + "/file", d + "/soft", true},
-        {d + "/new", d + "/./new", true},           // neither exists yet
-        {d + "/sub/new", d + "/to-new", true},      // a link to a name not yet taken
-        {d + "/new", d + "/sub/new", false},
-        {d + "/new", d + "/other", false},
+        {d + "/file", d + "/./file", true},    {d + "/file", d + "/sub/../file", true},
+        {d + "/file", d + "/hard", true},      {d + "/file", d + "/soft", true},
+        {d + "/new", d + "/./new", true},       // neither exists yet
+        {d + "/sub/new", d + "/to-new", true},  // a link to a name not yet taken
+        {d + "/new", d + "/sub/new", false},   {d + "/new", d + "/other", false},
         {d + "/file", d + "/new", false},
     };
     for (const Case& c : cases) {
@@ -253,8 +261,8 @@ std::string asTheCaller(const std::function<std::string()>& write) {
     pid_t child = fork();
     if (child == 0) {
         close(ends[0]);
-        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
-                               setresuid(65534, 65534, 65534) != 0))
+        if (geteuid() == 0 &&
+            (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0))
             _exit(20);
         const std::string result = write();
         if (::write(ends[1], result.data(), result.size()) != static_cast<ssize_t>(result.size())) _exit(21);
@@ -290,8 +298,7 @@ TEST_F(Outputs, TheCallersPermissionsDecide) {
         bool replaced;  // a new file under the name, else the same file
     };
     const Case cases[] = {
-        {"a file the caller may not write, in a folder it may write", 0777, 0444, false, std::strerror(EACCES),
-         false},
+        {"a file the caller may not write, in a folder it may write", 0777, 0444, false, std::strerror(EACCES), false},
         {"a writable file in a read-only folder", 0555, 0666, false, "", false},
         {"a writable file of another owner in a sticky folder", 01777, 0666, true, "", false},
         {"a new name in a read-only folder", 0555, -1, false, std::strerror(EACCES), false},
@@ -339,10 +346,11 @@ TEST_F(Outputs, AFileWithSeveralHardLinksIsWrittenInPlace) {
     const ino_t before = inodeOf(file);
     win16::OutputTarget t;
     ASSERT_EQ(win16::resolveOutput(file.string(), t), "");
-    EXPECT_EQ(win16::writeOutputFile(t, [](win16::OutputSink& sink) {
-                  sink.write(bytesOf("half"));
-                  return std::string("encoding failed");
-              }),
+    EXPECT_EQ(win16::writeOutputFile(t,
+                                     [](win16::OutputSink& sink) {
+                                         sink.write(bytesOf("half"));
+                                         return std::string("encoding failed");
+                                     }),
               "encoding failed");
     EXPECT_EQ(slurp(other), "old contents, longer than the new");
     EXPECT_EQ(win16::writeFileWhole(file.string(), bytesOf("new")), "");

@@ -109,7 +109,7 @@ TEST(PngEncoder, PalettePicturesTakeTheFewestBitsAndDecodeExactly) {
         std::uint32_t colours;
         int depth, type;
     };
-    const Case cases[] = {{1, 1, 3},  {2, 1, 3},  {3, 2, 3},   {4, 2, 3},   {5, 4, 3},   {16, 4, 3},
+    const Case cases[] = {{1, 1, 3},  {2, 1, 3},   {3, 2, 3},   {4, 2, 3},   {5, 4, 3},   {16, 4, 3},
                           {17, 8, 3}, {200, 8, 3}, {256, 8, 3}, {257, 8, 2}, {5000, 8, 2}};
     const std::uint32_t sizes[][2] = {{1, 1}, {3, 2}, {7, 5}, {8, 3}, {9, 4}, {61, 53}, {129, 3}};
     for (const Case& c : cases)
@@ -206,7 +206,8 @@ TEST(PngEncoder, IndexedPicturesKeepTheirPalette) {
         const std::uint32_t w = 13, h = 7;
         Bytes palette(4 * c.entries);
         for (std::size_t i = 0; i < palette.size(); ++i) palette[i] = static_cast<std::uint8_t>(i * 29 + 3);
-        for (std::uint32_t e = 0; e < c.entries; ++e) palette[4 * e + 3] = e % 3 == 0 ? 255 : static_cast<std::uint8_t>(e);
+        for (std::uint32_t e = 0; e < c.entries; ++e)
+            palette[4 * e + 3] = e % 3 == 0 ? 255 : static_cast<std::uint8_t>(e);
         Bytes indices(std::size_t{w} * h);
         for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<std::uint8_t>(i % c.entries);
         Win16PngPicture p = pictureOf(indices, w, h, WIN16_PNG_INDEXED);
@@ -337,7 +338,8 @@ TEST(DisplayPng, DecodesToTheWindowsPixels) {
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
                 for (int c = 0; c < 3; ++c)
-                    bits24[stride * static_cast<std::size_t>(h - 1 - y) + 3u * x + c] = rgb[(std::size_t(y) * w + x) * 3 + 2 - c];
+                    bits24[stride * static_cast<std::size_t>(h - 1 - y) + 3u * x + c] =
+                        rgb[(std::size_t(y) * w + x) * 3 + 2 - c];
         BITMAPINFO info{};
         info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
         info.bmiHeader.biWidth = w;

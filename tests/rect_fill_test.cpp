@@ -89,17 +89,17 @@ TEST_F(RectFill, FillsThroughTheDisplayPathOfEachDepth) {
         int depth;
         int16_t left, top, width, height, colorIndex, xOffset, yOffset;
     } cases[] = {
-        {8, 3, 1, 9, 4, kEntry, 0, 0},       // BmpLut[Lut[7]] = 200
-        {24, 3, 1, 9, 4, kEntry, 0, 0},      // entry 7's colour, the tables ignored
-        {16 + 8, 0, 0, 120, 1, 263, 0, 0},   // the low byte: entry 7
-        {4, 0, 10, 9, 3, kEntry, 0, 0},      // rows 10, 12 through Lut, 11 through BmpLut
-        {5, 1, 6, 9, 4, kEntry, 0, 0},       // rows 8, 9, 6, 7 through Lut, BmpLut, Lut2, BmpLut2
-        {5, 0, 0, 13, 5, kEntry, 2, 1},      // an odd width: the last pixel is filled too
+        {8, 3, 1, 9, 4, kEntry, 0, 0},      // BmpLut[Lut[7]] = 200
+        {24, 3, 1, 9, 4, kEntry, 0, 0},     // entry 7's colour, the tables ignored
+        {16 + 8, 0, 0, 120, 1, 263, 0, 0},  // the low byte: entry 7
+        {4, 0, 10, 9, 3, kEntry, 0, 0},     // rows 10, 12 through Lut, 11 through BmpLut
+        {5, 1, 6, 9, 4, kEntry, 0, 0},      // rows 8, 9, 6, 7 through Lut, BmpLut, Lut2, BmpLut2
+        {5, 0, 0, 13, 5, kEntry, 2, 1},     // an odd width: the last pixel is filled too
         {3, 2, 3, 7, 2, kEntry, 0, 0},
-        {8, 5, 2, 6, 3, kEntry, 100, 50},    // the first row at window (105, 52)
+        {8, 5, 2, 6, 3, kEntry, 100, 50},  // the first row at window (105, 52)
         {4, 5, 2, 6, 3, kEntry, 100, 50},
-        {24, 0, 0, 0, 5, kEntry, 0, 0},      // nothing: no width
-        {24, 0, 0, 5, 0, kEntry, 0, 0},      // nothing: no height
+        {24, 0, 0, 0, 5, kEntry, 0, 0},  // nothing: no width
+        {24, 0, 0, 5, 0, kEntry, 0, 0},  // nothing: no height
         {5, 0, 0, -4, 5, kEntry, 0, 0},
         {8, 0, 0, 5, -32768, kEntry, 0, 0},
         {24, 110, 55, 32767, 32767, kEntry, 0, 0},  // cut by the window

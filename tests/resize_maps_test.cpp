@@ -32,12 +32,8 @@ TEST_F(ResizeMaps, ColumnMapsHoldByteOffsetsAndAClosingEntry) {
         int16_t depth, newWidth, oldWidth;
         std::vector<uint16_t> entries;  // entries 0 to newWidth, the closing one last
     } cases[] = {
-        {8, 4, 2, {0, 0, 1, 1, 1}},
-        {16, 4, 2, {0, 0, 2, 2, 2}},
-        {24, 4, 2, {0, 0, 3, 3, 3}},
-        {8, 3, 10, {0, 3, 6, 6}},
-        {4, 3, 10, {0, 3, 6, 6}},
-        {15, 5, 5, {0, 2, 4, 6, 8, 8}},
+        {8, 4, 2, {0, 0, 1, 1, 1}}, {16, 4, 2, {0, 0, 2, 2, 2}}, {24, 4, 2, {0, 0, 3, 3, 3}},
+        {8, 3, 10, {0, 3, 6, 6}},   {4, 3, 10, {0, 3, 6, 6}},    {15, 5, 5, {0, 2, 4, 6, 8, 8}},
         {8, 1, 100, {0, 0}},
     };
     for (const Case& c : cases) {
@@ -76,8 +72,8 @@ TEST_F(ResizeMaps, RowMapsHoldSourceRows) {
 TEST_F(ResizeMaps, BadSizesStayInsideTheMaps) {
     struct Case {
         int16_t newSize, oldSize;
-        uint16_t columns, rows;      // the map sizes made
-        uint16_t lastColumn, lastRow; // their closing entries
+        uint16_t columns, rows;        // the map sizes made
+        uint16_t lastColumn, lastRow;  // their closing entries
     } cases[] = {
         {0, 50, 0, 0, 0, 0},
         {-5, 50, 0, 0, 0, 0},
@@ -140,15 +136,17 @@ TEST_F(ResizeMaps, TheBuildersLeaveTheirCountInTheHsvValue) {
         int16_t newSize, oldSize;
         int16_t counter;
     } cases[] = {
-        {8, true, 7, 3, 7},     {8, false, 7, 3, 7},      {24, true, 9000, 5, 8320}, {8, false, 9000, 5, 4096},
-        {8, true, -3, 5, 0},    {8, false, 0, 5, 0},      {32, true, 5, 2, 5},
+        {8, true, 7, 3, 7},  {8, false, 7, 3, 7}, {24, true, 9000, 5, 8320}, {8, false, 9000, 5, 4096},
+        {8, true, -3, 5, 0}, {8, false, 0, 5, 0}, {32, true, 5, 2, 5},
     };
     for (const Case& c : cases) {
         GETCOLORDEPTH(c.depth);
         RGB2HSV(10, 200, 30);
         ASSERT_EQ(GETHSVVAL(), 200);
-        if (c.columns) XRESIZEPARMS(c.newSize, c.oldSize);
-        else YRESIZEPARMS(c.newSize, c.oldSize);
+        if (c.columns)
+            XRESIZEPARMS(c.newSize, c.oldSize);
+        else
+            YRESIZEPARMS(c.newSize, c.oldSize);
         EXPECT_EQ(GETHSVVAL(), c.counter) << c.newSize;
     }
 }

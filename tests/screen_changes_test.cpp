@@ -46,7 +46,7 @@ struct Follower {
     std::set<int> take() {
         std::fill(changed.begin(), changed.end(), 0);
         EXPECT_EQ(layout.height, Win16TakeDisplayRows(display, 0, layout.height, copy.data(),
-                                                     static_cast<uint32_t>(copy.size()), changed.data()));
+                                                      static_cast<uint32_t>(copy.size()), changed.data()));
         std::set<int> rows;
         for (int y = 0; y < layout.height; ++y)
             if (changed[static_cast<size_t>(y)]) rows.insert(y);
@@ -131,10 +131,9 @@ TEST(ScreenChanges, TakesAtMostSoManyRowsAndSaysWhereToGoOn) {
         int32_t from, maxRows, next;
         std::set<int> rows;
     } steps[] = {
-        {0, 2, 2, {0, 1}},   {2, 2, 4, {2, 3}}, {4, 2, 5, {4}},
-        {0, 2, 5, {}},       // nothing left: every row looked at
-        {-7, 1, 5, {}},      // a start before the first row is the first row
-        {99, 1, 5, {}},      // and one past the last is the end
+        {0, 2, 2, {0, 1}}, {2, 2, 4, {2, 3}}, {4, 2, 5, {4}}, {0, 2, 5, {}},  // nothing left: every row looked at
+        {-7, 1, 5, {}},  // a start before the first row is the first row
+        {99, 1, 5, {}},  // and one past the last is the end
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.from);
@@ -202,10 +201,10 @@ TEST(ScreenChanges, ColoursOfPixelValues) {
         ASSERT_EQ(1, Win16DisplayLayout(palette.display, &after));
         EXPECT_NE(before.colourVersion, after.colourVersion);
         ASSERT_EQ(1, Win16DisplayColours(palette.display, colours));
-        EXPECT_EQ(gditest::staticColour(255), (gditest::Rgb{colours[255].rgbRed, colours[255].rgbGreen,
-                                                             colours[255].rgbBlue}));
-        EXPECT_EQ((gditest::Rgb{1, 2, 3}), (gditest::Rgb{colours[10].rgbRed, colours[10].rgbGreen,
-                                                          colours[10].rgbBlue}));
+        EXPECT_EQ(gditest::staticColour(255),
+                  (gditest::Rgb{colours[255].rgbRed, colours[255].rgbGreen, colours[255].rgbBlue}));
+        EXPECT_EQ((gditest::Rgb{1, 2, 3}),
+                  (gditest::Rgb{colours[10].rgbRed, colours[10].rgbGreen, colours[10].rgbBlue}));
         SelectPalette(palette.dc, old, 0);
         DeleteObject(pal);
     }
@@ -218,8 +217,7 @@ TEST(ScreenWithoutDesktop, SaysWhyAndEveryCallIsHarmless) {
     const std::string display = saved ? saved : "";
     unsetenv("DISPLAY");
     EXPECT_EQ(0, Win16OpenScreen("test"));
-    EXPECT_NE(std::string::npos, std::string(Win16ScreenProblem()).find("DISPLAY is not set"))
-        << Win16ScreenProblem();
+    EXPECT_NE(std::string::npos, std::string(Win16ScreenProblem()).find("DISPLAY is not set")) << Win16ScreenProblem();
     World world(24, 4, 4);
     EXPECT_EQ(0, Win16ShowDisplay(world.display));
     Win16PaceScreen(1);  // nothing shown: drawing is not held back

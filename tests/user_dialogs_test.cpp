@@ -44,7 +44,8 @@ class Dialogs : public testsupport::UserTask {
 protected:
     void SetUp() override {
         iconBytes_ = iconImage();
-        resources_ = {{RT_DIALOG, "PANEL", nullptr, 0}, {RT_ICON, "Dot", iconBytes_.data(), uint32_t(iconBytes_.size())}};
+        resources_ = {{RT_DIALOG, "PANEL", nullptr, 0},
+                      {RT_ICON, "Dot", iconBytes_.data(), uint32_t(iconBytes_.size())}};
         UserTask::SetUp();
     }
     // A 4 x 2 icon of 4 bits: top row red, green, transparent, blue;
@@ -130,8 +131,8 @@ TEST_F(Dialogs, TakesProcedureInstancesButRefusesFreedOnes) {
 }
 
 TEST_F(Dialogs, MalformedTemplatesFailWithoutLeavingWindows) {
-    const std::vector<uint8_t> good =
-        dialogTemplate({{2, 2, 40, 8, 101, WS_CHILD | WS_VISIBLE, "Hello"}, {2, 12, 40, 8, 102, WS_CHILD, "There"}});
+    const std::vector<uint8_t> good = dialogTemplate(
+        {{2, 2, 40, 8, 101, WS_CHILD | WS_VISIBLE, "Hello"}, {2, 12, 40, 8, 102, WS_CHILD, "There"}});
     for (size_t cut = 0; cut < good.size(); ++cut) {
         useTemplate(std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(cut)));
         EXPECT_EQ(DialogBox(start_.instance, "PANEL", 0, endOnCommand), -1) << cut;
@@ -226,8 +227,12 @@ TEST_F(Dialogs, IconsLoadByNameOnceAndRefuseMalformedImages) {
         uint8_t value;
     };
     const Corruption cases[] = {
-        {"height not doubled", 8, 3}, {"24 bits", 14, 24}, {"no width", 4, 0},
-        {"wider than 64", 4, 65},     {"header size past the end", 0, 200}, {"more colours than bits allow", 32, 17},
+        {"height not doubled", 8, 3},
+        {"24 bits", 14, 24},
+        {"no width", 4, 0},
+        {"wider than 64", 4, 65},
+        {"header size past the end", 0, 200},
+        {"more colours than bits allow", 32, 17},
     };
     for (const Corruption& c : cases) {
         std::vector<uint8_t> bad = iconImage();

@@ -104,9 +104,9 @@ TEST_F(Queue, TimersAreFewAndBelongToLiveWindows) {
     const HWND w = recordingWindow();
     EXPECT_EQ(SetTimer(0x7777, 1, 10, nullptr), 0);
     for (uint16_t id = 1; id <= 32; ++id) EXPECT_EQ(SetTimer(w, id, 10, nullptr), id);
-    EXPECT_EQ(SetTimer(w, 33, 10, nullptr), 0);  // the system has 32
+    EXPECT_EQ(SetTimer(w, 33, 10, nullptr), 0);   // the system has 32
     EXPECT_EQ(SetTimer(w, 32, 20, nullptr), 32);  // an existing one may be set again
-    DestroyWindow(w);                              // its timers go with it
+    DestroyWindow(w);                             // its timers go with it
     const HWND v = recordingWindow();
     EXPECT_EQ(SetTimer(v, 33, 10, nullptr), 33);
 }
@@ -191,8 +191,10 @@ TEST_F(Queue, ClassesBelongToTheirModule) {
         const char* name;
         WNDPROC proc;
         HINSTANCE instance;
-    } refused[] = {{"", DefWindowProc, start_.instance}, {"NoProc", nullptr, start_.instance},
-                   {"NoModule", DefWindowProc, 0x7770}, {nullptr, DefWindowProc, start_.instance}};
+    } refused[] = {{"", DefWindowProc, start_.instance},
+                   {"NoProc", nullptr, start_.instance},
+                   {"NoModule", DefWindowProc, 0x7770},
+                   {nullptr, DefWindowProc, start_.instance}};
     for (const auto& r : refused) {
         WNDCLASS bad{};
         bad.lpfnWndProc = r.proc;
@@ -223,9 +225,9 @@ TEST_F(Queue, SystemMetricsFollowTheScreen) {
     Win16SetScreen(display);
     const struct {
         int16_t index, value;
-    } cases[] = {{SM_CXSCREEN, 800}, {SM_CYSCREEN, 600}, {SM_CXFULLSCREEN, 800}, {SM_CYFULLSCREEN, 580},
-                 {SM_CYCAPTION, 20}, {SM_CXBORDER, 1},   {SM_CXDLGFRAME, 4},      {SM_CXICON, 32},
-                 {999, 0}};
+    } cases[] = {{SM_CXSCREEN, 800},     {SM_CYSCREEN, 600}, {SM_CXFULLSCREEN, 800},
+                 {SM_CYFULLSCREEN, 580}, {SM_CYCAPTION, 20}, {SM_CXBORDER, 1},
+                 {SM_CXDLGFRAME, 4},     {SM_CXICON, 32},    {999, 0}};
     for (const auto& c : cases) EXPECT_EQ(GetSystemMetrics(c.index), c.value) << c.index;
     Win16SetScreen(0);
     Win16DestroyDisplay(display);
@@ -237,9 +239,12 @@ TEST_F(Queue, IdleHookHearsTheTimeToTheNextTimer) {
     std::vector<int32_t> untils;
     onIdle([&](int n, int32_t until) {
         untils.push_back(until);
-        if (n == 0) SetTimer(w, 1, 250, nullptr);
-        else if (n == 1) Win16AdvanceClock(100);
-        else if (n == 2) PostQuitMessage(0);
+        if (n == 0)
+            SetTimer(w, 1, 250, nullptr);
+        else if (n == 1)
+            Win16AdvanceClock(100);
+        else if (n == 2)
+            PostQuitMessage(0);
     });
     MSG m;
     while (GetMessage(&m, 0, 0, 0)) DispatchMessage(&m);

@@ -39,7 +39,8 @@ uint32_t sourceValue(int column, int row, int bpp) {
 std::vector<uint8_t> sourceRows(int width, int rows, int bpp, uint32_t stride) {
     std::vector<uint8_t> bytes(size_t(stride) * rows, 0);
     for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < width; ++c) setDevicePixel(bytes.data() + size_t(stride) * r, c, bpp, sourceValue(c, r, bpp));
+        for (int c = 0; c < width; ++c)
+            setDevicePixel(bytes.data() + size_t(stride) * r, c, bpp, sourceValue(c, r, bpp));
     return bytes;
 }
 
@@ -51,7 +52,8 @@ struct Scene {
     MemoryBitmap source;
     MemoryBitmap row;
     Scene(int depth, int windowWidth, int windowHeight, int sourceWidth, int sourceHeight)
-        : depth(depth), bpp(displayBitsOf(depth)),
+        : depth(depth),
+          bpp(displayBitsOf(depth)),
           world(displayBitsOf(depth), int16_t(windowWidth), int16_t(windowHeight)),
           source(world.dc, int16_t(sourceWidth), int16_t(sourceHeight)),
           row(world.dc, int16_t(std::max(windowWidth, sourceWidth)), 1) {
@@ -61,8 +63,8 @@ struct Scene {
         GETCOLORDEPTH(int16_t(depth));
         SETMEMBUFF(0);
     }
-    void resize(int16_t firstColumn, int16_t endColumn, int16_t firstRow, int16_t lastRow, int16_t x = 0,
-                int16_t y = 0, int16_t file = 0) {
+    void resize(int16_t firstColumn, int16_t endColumn, int16_t firstRow, int16_t lastRow, int16_t x = 0, int16_t y = 0,
+                int16_t file = 0) {
         XRESIZE(row.dc, row.bitmap, firstColumn, endColumn, firstRow, lastRow, x, y, file);
     }
     std::vector<std::vector<uint32_t>> pixels() const {
@@ -96,9 +98,9 @@ TEST_F(WindowResize, AgreesWithNearestNeighbourFromBothSources) {
     for (int depth : kDepths) {
         for (const Scale& s : kScales) {
             for (bool fromFile : {false, true}) {
-                SCOPED_TRACE(::testing::Message() << "depth " << depth << ", " << s.oldWidth << "x" << s.oldHeight
-                                                  << " -> " << s.newWidth << "x" << s.newHeight
-                                                  << (fromFile ? " from a file" : " from a device context"));
+                SCOPED_TRACE(::testing::Message()
+                             << "depth " << depth << ", " << s.oldWidth << "x" << s.oldHeight << " -> " << s.newWidth
+                             << "x" << s.newHeight << (fromFile ? " from a file" : " from a device context"));
                 const int off = rowOffsetOf(depth);
                 Scene scene(depth, s.newWidth, s.newHeight, s.oldWidth, s.oldHeight + off);
                 TempFile file(sourceRows(s.oldWidth, s.oldHeight + off, scene.bpp, fileStride(s.oldWidth, scene.bpp)));
@@ -110,7 +112,8 @@ TEST_F(WindowResize, AgreesWithNearestNeighbourFromBothSources) {
                 int wrong = 0;
                 for (int r = 0; r < s.newHeight; ++r)
                     for (int i = 0; i < s.newWidth; ++i) {
-                        const uint32_t want = sourceValue(i * s.oldWidth / s.newWidth, r * s.oldHeight / s.newHeight + off, scene.bpp);
+                        const uint32_t want = sourceValue(i * s.oldWidth / s.newWidth,
+                                                          r * s.oldHeight / s.newHeight + off, scene.bpp);
                         if (got[r][i] != want && wrong++ < 3)
                             ADD_FAILURE() << "pixel " << i << ", " << r << ": " << got[r][i] << " instead of " << want;
                     }
@@ -174,9 +177,12 @@ TEST_F(WindowResize, RawFileRowsAreReadFromTheirOffsets) {
         const auto got = scene.pixels();
         for (int i = 0; i < 4; ++i) {
             uint32_t want;
-            if (c.depth == 16) want = content[c.byteOffset + 2 * i] | content[c.byteOffset + 2 * i + 1] << 8;
-            else if (c.depth == 8) want = content[c.byteOffset + i];
-            else want = devicePixel(content.data() + c.byteOffset, 1 + i, 4);
+            if (c.depth == 16)
+                want = content[c.byteOffset + 2 * i] | content[c.byteOffset + 2 * i + 1] << 8;
+            else if (c.depth == 8)
+                want = content[c.byteOffset + i];
+            else
+                want = devicePixel(content.data() + c.byteOffset, 1 + i, 4);
             EXPECT_EQ(got[0][i], want) << i;  // row 9 is drawn at yDest
         }
     }

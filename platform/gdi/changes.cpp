@@ -79,8 +79,7 @@ int Win16DisplayColours(uint16_t display, RGBQUAD* out256) {
         return 1;
     }
     if (d->bpp != 8) return 0;
-    for (int i = 0; i < 256; ++i)
-        out256[i] = RGBQUAD{d->system[i].peBlue, d->system[i].peGreen, d->system[i].peRed, 0};
+    for (int i = 0; i < 256; ++i) out256[i] = RGBQUAD{d->system[i].peBlue, d->system[i].peGreen, d->system[i].peRed, 0};
     return 1;
 }
 

@@ -36,9 +36,7 @@ inline void storeLow(uint8_t* p, uint64_t v) {
     }
 }
 
-inline uint32_t nibbleAt(const uint8_t* row, int64_t c) {
-    return (c & 1) ? (row[c >> 1] & 0x0Fu) : (row[c >> 1] >> 4);
-}
+inline uint32_t nibbleAt(const uint8_t* row, int64_t c) { return (c & 1) ? (row[c >> 1] & 0x0Fu) : (row[c >> 1] >> 4); }
 
 using Table = Display::TableMap;
 
@@ -48,8 +46,7 @@ using Table = Display::TableMap;
 // 24-bit sources on palette displays one nearest-colour search per run of
 // one colour.
 template <int SrcBpp, int DstBpp>
-void convertRow(const uint8_t* src, int64_t c0, int32_t n, uint8_t* dst, int32_t x0, const Table* table,
-                Display& d) {
+void convertRow(const uint8_t* src, int64_t c0, int32_t n, uint8_t* dst, int32_t x0, const Table* table, Display& d) {
     if constexpr (SrcBpp == 24) {
         (void)table;
         const uint8_t* p = src + static_cast<size_t>(c0) * 3;
@@ -67,8 +64,10 @@ void convertRow(const uint8_t* src, int64_t c0, int32_t n, uint8_t* dst, int32_t
                     v = d.nearest.find(p[2], p[1], p[0]);
                     lastColour = colour;
                 }
-                if constexpr (DstBpp == 8) dst[x0 + i] = static_cast<uint8_t>(v);
-                else writePixel(dst, x0 + i, 4, v);
+                if constexpr (DstBpp == 8)
+                    dst[x0 + i] = static_cast<uint8_t>(v);
+                else
+                    writePixel(dst, x0 + i, 4, v);
             }
         }
     } else if constexpr (SrcBpp == 8) {
@@ -155,8 +154,7 @@ void fillTable(Table& t, const Display& d) {
     const uint32_t* px = t.pixels;
     for (uint32_t b = 0; b < 256; ++b) {
         const uint32_t high = px[b >> 4], low = px[b & 0x0F];
-        t.pairs[b] = d.bpp == 4 ? (((high & 0x0F) << 4) | (low & 0x0F))
-                                : (uint64_t{high} | (uint64_t{low} << d.bpp));
+        t.pairs[b] = d.bpp == 4 ? (((high & 0x0F) << 4) | (low & 0x0F)) : (uint64_t{high} | (uint64_t{low} << d.bpp));
     }
     const auto mapsToItself = [px](uint32_t count) {
         for (uint32_t i = 0; i < count; ++i)
@@ -218,11 +216,13 @@ int16_t SetDIBitsToDevice(HDC hdc, int16_t x, int16_t y, int16_t width, int16_t 
     // Columns of the DIB to draw, and where the first lands.
     const int64_t destX = static_cast<int64_t>(ds.originX) + x;  // buffer column of source column xSrc
     const int64_t c0 = std::max<int64_t>({xSrc, 0, xSrc + (ds.clip.left - destX)});
-    const int64_t c1 = std::min<int64_t>({static_cast<int64_t>(xSrc) + width, h.biWidth, xSrc + (ds.clip.right - destX)});
+    const int64_t c1 = std::min<int64_t>(
+        {static_cast<int64_t>(xSrc) + width, h.biWidth, xSrc + (ds.clip.right - destX)});
     // DIB rows (from the bottom) to draw; row r lands on buffer row top - r.
     const int64_t top = static_cast<int64_t>(ds.originY) + y + ySrc + height - 1;
     const int64_t r0 = std::max<int64_t>({static_cast<int64_t>(startScan), ySrc, top - ds.clip.bottom + 1});
-    const int64_t r1 = std::min<int64_t>({startScan + lines, static_cast<int64_t>(ySrc) + height, top - ds.clip.top + 1});
+    const int64_t r1 = std::min<int64_t>(
+        {startScan + lines, static_cast<int64_t>(ySrc) + height, top - ds.clip.top + 1});
 
     if (c0 < c1 && r0 < r1) {
         const uint64_t stride = ((static_cast<uint64_t>(h.biWidth) * h.biBitCount + 31) / 32) * 4;

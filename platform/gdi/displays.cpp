@@ -51,8 +51,7 @@ Rgb pixelColour(const Display& d, uint32_t v) {
         case 4: return kVgaColours[v & 15];
         case 8: return Rgb{d.system[v].peRed, d.system[v].peGreen, d.system[v].peBlue};
         case 16: return expand565(static_cast<uint16_t>(v));
-        default:
-            return Rgb{static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)};
+        default: return Rgb{static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)};
     }
 }
 

@@ -10,7 +10,15 @@
 
 namespace win16::gdi {
 
-enum class Kind : uint8_t { None, Display, Window, DC, Bitmap, Palette, Brush };
+enum class Kind : uint8_t {
+    None,
+    Display,
+    Window,
+    DC,
+    Bitmap,
+    Palette,
+    Brush
+};
 
 struct Object {
     virtual ~Object() = default;

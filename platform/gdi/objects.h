@@ -26,7 +26,12 @@ inline uint64_t ddbRowBytes(int64_t width, int bpp) {
     return ((static_cast<uint64_t>(width) * static_cast<uint64_t>(bpp) + 15) / 16) * 2;
 }
 
-enum class SlotUse : uint8_t { Free, Static, Used, Reserved };
+enum class SlotUse : uint8_t {
+    Free,
+    Static,
+    Used,
+    Reserved
+};
 
 struct Display final : Object {
     static constexpr Kind kKind = Kind::Display;
@@ -59,7 +64,7 @@ struct Display final : Object {
         bool identity256 = false;  // pixels[i] == i for every i
     } lastTable;
 
-    uint32_t drawCalls = 0;      // drawing calls that reached one of its windows
+    uint32_t drawCalls = 0;  // drawing calls that reached one of its windows
 
     // One byte a row, set when the row is drawn on, cleared when a host
     // takes the row (Win16TakeDisplayRows); empty while nobody follows the
@@ -126,8 +131,8 @@ struct Rect {
     bool empty() const { return left >= right || top >= bottom; }
 };
 inline Rect intersect(const Rect& a, const Rect& b) {
-    Rect r{a.left > b.left ? a.left : b.left, a.top > b.top ? a.top : b.top,
-           a.right < b.right ? a.right : b.right, a.bottom < b.bottom ? a.bottom : b.bottom};
+    Rect r{a.left > b.left ? a.left : b.left, a.top > b.top ? a.top : b.top, a.right < b.right ? a.right : b.right,
+           a.bottom < b.bottom ? a.bottom : b.bottom};
     if (r.empty()) r = Rect{};
     return r;
 }

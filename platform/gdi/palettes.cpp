@@ -11,9 +11,8 @@ using namespace win16::gdi;
 namespace {
 
 bool realizedHere(const Palette& pal, const Display& d, uint16_t display) {
-    return std::any_of(pal.realized.begin(), pal.realized.end(), [&](const Palette::Realized& r) {
-        return r.display == display && r.epoch == d.resetEpoch;
-    });
+    return std::any_of(pal.realized.begin(), pal.realized.end(),
+                       [&](const Palette::Realized& r) { return r.display == display && r.epoch == d.resetEpoch; });
 }
 
 int exactSlot(const Display& d, const PALETTEENTRY& e) {

@@ -104,9 +104,9 @@ namespace detail {
 __attribute__((target("avx2"))) inline __m256i pack565Eight(const uint8_t* bgr) {
     const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,  //
                                             0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
-    const __m256i raw = _mm256_inserti128_si256(
-        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bgr))),
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(bgr + 12)), 1);
+    const __m256i raw = _mm256_inserti128_si256(_mm256_castsi128_si256(
+                                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(bgr))),
+                                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(bgr + 12)), 1);
     const __m256i v = _mm256_shuffle_epi8(raw, spread);
     const __m256i red = _mm256_and_si256(_mm256_srli_epi32(v, 8), _mm256_set1_epi32(0xF800));
     const __m256i green = _mm256_and_si256(_mm256_srli_epi32(v, 5), _mm256_set1_epi32(0x07E0));

@@ -12,8 +12,10 @@ const Stock& stock() {
         for (int i = 0; i < 6; ++i) {
             auto* b = new Brush();
             b->stock = true;
-            if (i < 5) b->colour = greys[i];
-            else b->hollow = true;
+            if (i < 5)
+                b->colour = greys[i];
+            else
+                b->hollow = true;
             s->brushes[i] = handles().add(Kind::Brush, b);
         }
         auto* pal = new Palette();
@@ -67,8 +69,7 @@ BOOL16 DeleteObject(HGDIOBJ obj) {
         case Kind::Brush:
             if (t.get<Brush>(obj)->stock) return 1;
             break;
-        default:
-            return 0;  // unknown, stale, or not a GDI object
+        default: return 0;  // unknown, stale, or not a GDI object
     }
     t.remove(obj);
     return 1;

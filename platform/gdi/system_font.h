@@ -11,8 +11,8 @@ constexpr int kAscent = 11;
 constexpr int kMaxWidth = 8;
 
 struct Glyph {
-    int width = 0;              // ink columns; the advance is one more
-    uint8_t rows[kHeight] = {}; // bit 7 is the leftmost column
+    int width = 0;               // ink columns; the advance is one more
+    uint8_t rows[kHeight] = {};  // bit 7 is the leftmost column
 };
 
 const Glyph& glyph(unsigned char c);

@@ -54,8 +54,10 @@ BOOL16 TextOut(HDC hdc, int16_t x, int16_t y, const char* text, int16_t count) {
                 const int64_t bx = left + c;
                 if (bx < s.clip.left || bx >= s.clip.right) continue;
                 const bool on = c < g.width && (g.rows[r] & (0x80u >> c)) != 0;
-                if (on) writePixel(row, static_cast<int32_t>(bx), s.bpp, ink);
-                else if (opaque) writePixel(row, static_cast<int32_t>(bx), s.bpp, paper);
+                if (on)
+                    writePixel(row, static_cast<int32_t>(bx), s.bpp, ink);
+                else if (opaque)
+                    writePixel(row, static_cast<int32_t>(bx), s.bpp, paper);
             }
         }
         left += advance;

@@ -11,7 +11,7 @@ namespace {
 struct Task {
     HTASK task = 0;
     HINSTANCE instance = 0;
-    std::string module;  // key
+    std::string module;                   // key
     const Win16Module* loaded = nullptr;  // what the loader was given
 };
 

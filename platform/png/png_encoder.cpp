@@ -39,27 +39,31 @@ struct Bytes {
     std::size_t size;
 };
 
-enum ColourType : std::uint8_t { PaletteColours = 3, RgbColours = 2, RgbaColours = 6 };
+enum ColourType : std::uint8_t {
+    PaletteColours = 3,
+    RgbColours = 2,
+    RgbaColours = 6
+};
 
 // What is written, and from which rows.
 struct Layout {
     ColourType type = RgbColours;
-    int bits = 8;              // bits a sample (palette: a pixel)
-    int channels = 3;          // true colour: bytes a pixel written
-    Palette palette;           // palette pictures
+    int bits = 8;                        // bits a sample (palette: a pixel)
+    int channels = 3;                    // true colour: bytes a pixel written
+    Palette palette;                     // palette pictures
     const std::uint8_t* rows = nullptr;  // indices or true-colour pixels
     std::size_t stride = 0;
     int sourceBytesPerPixel = 3;
     std::unique_ptr<std::uint8_t[]> ownIndices;  // indices counted here
-    std::size_t rowBytes = 0;              // one raw row, without its filter byte
+    std::size_t rowBytes = 0;                    // one raw row, without its filter byte
 };
 
 int sourceBytesPerPixel(std::uint32_t format) {
     switch (format) {
-    case WIN16_PNG_RGB: return 3;
-    case WIN16_PNG_RGBA: return 4;
-    case WIN16_PNG_INDEXED: return 1;
-    default: return 0;
+        case WIN16_PNG_RGB: return 3;
+        case WIN16_PNG_RGBA: return 4;
+        case WIN16_PNG_INDEXED: return 1;
+        default: return 0;
     }
 }
 
@@ -111,9 +115,10 @@ Layout layoutOf(const Win16PngPicture& p, std::size_t stride) {
         // Entries beyond the palette that pixels use are opaque black.
         l.palette.count = highest + 1u > p.paletteCount ? highest + 1u : p.paletteCount;
         for (std::uint32_t i = 0; i < l.palette.count; ++i)
-            l.palette.rgba[i] = i < p.paletteCount ? std::array<std::uint8_t, 4>{p.palette[4 * i], p.palette[4 * i + 1],
-                                                                                 p.palette[4 * i + 2], p.palette[4 * i + 3]}
-                                                   : std::array<std::uint8_t, 4>{0, 0, 0, 255};
+            l.palette.rgba[i] = i < p.paletteCount
+                                    ? std::array<std::uint8_t, 4>{p.palette[4 * i], p.palette[4 * i + 1],
+                                                                  p.palette[4 * i + 2], p.palette[4 * i + 3]}
+                                    : std::array<std::uint8_t, 4>{0, 0, 0, 255};
     } else if (paletteOf(p.pixels, stride, p.width, p.height, l.sourceBytesPerPixel, l.palette, l.ownIndices)) {
         l.type = PaletteColours;
         l.rows = l.ownIndices.get();
@@ -176,8 +181,7 @@ void putBig32(std::uint8_t* to, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) to[i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
 }
 
-bool send(const Layout& l, std::uint32_t width, std::uint32_t height, const Bytes& data,
-          ChunkWriter& out) {
+bool send(const Layout& l, std::uint32_t width, std::uint32_t height, const Bytes& data, ChunkWriter& out) {
     std::uint8_t header[13];
     putBig32(header, width);
     putBig32(header + 4, height);
@@ -206,7 +210,7 @@ int encode(const Win16PngPicture& picture, Win16PngSink sink, void* context) {
     std::size_t stride = 0;
     if (sink == nullptr || !acceptable(picture, stride)) return 0;
     const Layout layout = layoutOf(picture, stride);
-    const int level = picture.level != 0 ? picture.level
+    const int level = picture.level != 0              ? picture.level
                       : layout.type == PaletteColours ? DefaultPaletteLevel
                                                       : DefaultTrueColourLevel;
     const std::uint32_t filters = picture.filters != 0 ? picture.filters : DefaultFilters;

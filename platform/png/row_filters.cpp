@@ -47,9 +47,8 @@ std::uint64_t filterNone(const std::uint8_t* raw, const std::uint8_t*, std::size
 template <int Bpp>
 std::uint64_t filterSub(const std::uint8_t* raw, const std::uint8_t*, std::size_t n, std::uint8_t* out) {
     std::uint64_t sum = apply(Bpp, out, [raw](std::size_t i) { return raw[i]; });
-    return sum + apply(n - Bpp, out + Bpp, [r = raw + Bpp](std::size_t i) {
-               return static_cast<std::uint8_t>(r[i] - r[i - Bpp]);
-           });
+    return sum + apply(n - Bpp, out + Bpp,
+                       [r = raw + Bpp](std::size_t i) { return static_cast<std::uint8_t>(r[i] - r[i - Bpp]); });
 }
 
 template <int Bpp>
@@ -70,9 +69,8 @@ std::uint64_t filterAverage(const std::uint8_t* raw, const std::uint8_t* prior, 
 template <int Bpp>
 std::uint64_t filterPaeth(const std::uint8_t* raw, const std::uint8_t* prior, std::size_t n, std::uint8_t* out) {
     // With no left neighbour the predictor is the byte above.
-    std::uint64_t sum = apply(Bpp, out, [raw, prior](std::size_t i) {
-        return static_cast<std::uint8_t>(raw[i] - prior[i]);
-    });
+    std::uint64_t sum = apply(Bpp, out,
+                              [raw, prior](std::size_t i) { return static_cast<std::uint8_t>(raw[i] - prior[i]); });
     return sum + apply(n - Bpp, out + Bpp, [r = raw + Bpp, p = prior + Bpp](std::size_t i) {
                const int a = r[i - Bpp], b = p[i], c = p[i - Bpp];
                const int pa = b > c ? b - c : c - b;
@@ -161,8 +159,8 @@ void filterRows(const std::uint8_t* rows, std::size_t stride, std::uint32_t heig
             // single filters left, so it is done last and from scratch.
             filterWith(strategies[k], table, allowed, rows, stride, group, tried, rowBytes, zeros.data(),
                        candidates.data(), trial);
-            std::size_t size =
-                libdeflate_deflate_compress(compressor.get(), trial, bytes, compressed.data(), compressed.size());
+            std::size_t size = libdeflate_deflate_compress(compressor.get(), trial, bytes, compressed.data(),
+                                                           compressed.size());
             if (size == 0) size = bytes + 1;  // cannot be with the bound; stored would take more
             if (k == 0 || size < bestSize) {
                 best = k;

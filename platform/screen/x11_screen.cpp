@@ -67,7 +67,9 @@ public:
     ~Screen() { disconnect(); }
     bool connect(const char* title, void (*closed)(), std::string& problem);
     bool show(uint16_t display, bool wait);
-    void flush() { call([this] { bringUpToDate(); }); }
+    void flush() {
+        call([this] { bringUpToDate(); });
+    }
     void release(uint16_t display);
     int waitKey(int32_t timeoutMs);
     int nextEvent(int32_t timeoutMs, WIN16_SCREEN_EVENT& out);
@@ -293,7 +295,9 @@ void Screen::setTitle(const std::string& title) {
     });
 }
 
-void Screen::setResizable(bool on) { call([this, on] { resizable_ = on; }); }
+void Screen::setResizable(bool on) {
+    call([this, on] { resizable_ = on; });
+}
 
 bool Screen::desktopSize(int32_t& width, int32_t& height) const {
     width = desktopWidth_.load();
@@ -500,10 +504,10 @@ bool Screen::makeWindow(int32_t width, int32_t height) {
     const int screen = DefaultScreen(x_);
     if (window_ == 0) {
         window_ = XCreateSimpleWindow(x_, RootWindow(x_, screen), 0, 0, static_cast<unsigned>(width),
-                                      static_cast<unsigned>(height), 0, BlackPixel(x_, screen),
-                                      BlackPixel(x_, screen));
-        XSelectInput(x_, window_, KeyPressMask | KeyReleaseMask | ExposureMask | StructureNotifyMask |
-                                      FocusChangeMask | ButtonPressMask | ButtonReleaseMask | Button1MotionMask);
+                                      static_cast<unsigned>(height), 0, BlackPixel(x_, screen), BlackPixel(x_, screen));
+        XSelectInput(x_, window_,
+                     KeyPressMask | KeyReleaseMask | ExposureMask | StructureNotifyMask | FocusChangeMask |
+                         ButtonPressMask | ButtonReleaseMask | Button1MotionMask);
         deleteWindow_ = XInternAtom(x_, "WM_DELETE_WINDOW", False);
         XSetWMProtocols(x_, window_, &deleteWindow_, 1);
         nameWindow();
@@ -530,12 +534,11 @@ bool Screen::makeWindow(int32_t width, int32_t height) {
 
     if (image_ == nullptr || image_->width != width || image_->height != height) {
         if (image_ != nullptr) XDestroyImage(image_);
-        image_ = XCreateImage(x_, DefaultVisual(x_, screen), static_cast<unsigned>(DefaultDepth(x_, screen)),
-                              ZPixmap, 0, nullptr, static_cast<unsigned>(width), static_cast<unsigned>(height),
-                              32, 0);
+        image_ = XCreateImage(x_, DefaultVisual(x_, screen), static_cast<unsigned>(DefaultDepth(x_, screen)), ZPixmap,
+                              0, nullptr, static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
         if (image_ == nullptr) return false;
-        image_->data = static_cast<char*>(std::calloc(static_cast<size_t>(image_->bytes_per_line),
-                                                      static_cast<size_t>(height)));
+        image_->data = static_cast<char*>(
+            std::calloc(static_cast<size_t>(image_->bytes_per_line), static_cast<size_t>(height)));
         if (image_->data == nullptr) {
             XDestroyImage(image_);
             image_ = nullptr;
@@ -662,12 +665,19 @@ void moduleSetTitle(const char* title) { screen().setTitle(title); }
 void moduleSetResizable(bool on) { screen().setResizable(on); }
 bool moduleDesktopSize(int32_t* width, int32_t* height) { return screen().desktopSize(*width, *height); }
 
-const win16::screen::Module kModule = {win16::screen::kModuleVersion, moduleConnect, moduleShow, moduleFlush,
-                                       moduleRelease, moduleWaitKey, moduleClosed, moduleDisconnect,
-                                       moduleNextEvent, moduleSetTitle, moduleSetResizable, moduleDesktopSize};
+const win16::screen::Module kModule = {win16::screen::kModuleVersion,
+                                       moduleConnect,
+                                       moduleShow,
+                                       moduleFlush,
+                                       moduleRelease,
+                                       moduleWaitKey,
+                                       moduleClosed,
+                                       moduleDisconnect,
+                                       moduleNextEvent,
+                                       moduleSetTitle,
+                                       moduleSetResizable,
+                                       moduleDesktopSize};
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) const win16::screen::Module* win16ScreenModule() {
-    return &kModule;
-}
+extern "C" __attribute__((visibility("default"))) const win16::screen::Module* win16ScreenModule() { return &kModule; }

@@ -33,8 +33,7 @@ extern "C" {
 
 uint16_t RegisterClass(const WNDCLASS* wc) {
     if (wc == nullptr || wc->lpfnWndProc == nullptr || wc->lpszClassName == nullptr ||
-        IS_INTRESOURCE(wc->lpszClassName) || wc->lpszClassName[0] == '\0' || wc->cbClsExtra < 0 ||
-        wc->cbWndExtra < 0)
+        IS_INTRESOURCE(wc->lpszClassName) || wc->lpszClassName[0] == '\0' || wc->cbClsExtra < 0 || wc->cbWndExtra < 0)
         return 0;
     const std::string module = win16::kernel::moduleKey(wc->hInstance);
     if (module.empty()) return 0;

@@ -40,10 +40,9 @@ HWND buildDialog(HINSTANCE instance, const DialogTemplate& t, HWND owner, DLGPRO
                                   true, proc);
     if (dlg == 0) return 0;
     for (const DialogItem& item : t.items) {
-        const HWND control =
-            createWindow(item.className.c_str(), item.text.c_str(), (item.style | WS_CHILD), mulDiv(item.x, bx, 4),
-                         mulDiv(item.y, by, 8), mulDiv(item.cx, bx, 4), mulDiv(item.cy, by, 8), dlg, item.id,
-                         instance, false, nullptr);
+        const HWND control = createWindow(item.className.c_str(), item.text.c_str(), (item.style | WS_CHILD),
+                                          mulDiv(item.x, bx, 4), mulDiv(item.y, by, 8), mulDiv(item.cx, bx, 4),
+                                          mulDiv(item.cy, by, 8), dlg, item.id, instance, false, nullptr);
         if (control == 0) {
             DestroyWindow(dlg);
             return 0;
@@ -164,9 +163,7 @@ LRESULT DefDlgProc(HWND dialog, uint16_t message, WPARAM wParam, LPARAM lParam) 
     if (proc != nullptr && proc(dialog, message, wParam, lParam)) return 1;
     switch (message) {
         case WM_INITDIALOG: return 0;
-        case WM_CLOSE:
-            PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
-            return 0;
+        case WM_CLOSE: PostMessage(dialog, WM_COMMAND, IDCANCEL, 0); return 0;
         default: return DefWindowProc(dialog, message, wParam, lParam);
     }
 }

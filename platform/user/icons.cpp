@@ -41,7 +41,8 @@ bool parseIcon(const uint8_t* data, uint32_t size, Icon& out) {
     if (h.biSize < sizeof h || h.biSize > size || h.biPlanes != 1 || h.biCompression != BI_RGB) return false;
     if (h.biBitCount != 1 && h.biBitCount != 4 && h.biBitCount != 8) return false;
     const int64_t width = h.biWidth, height = h.biHeight / 2;
-    if (width < 1 || width > kMaxIconSide || height < 1 || height > kMaxIconSide || h.biHeight != 2 * height) return false;
+    if (width < 1 || width > kMaxIconSide || height < 1 || height > kMaxIconSide || h.biHeight != 2 * height)
+        return false;
     const uint32_t tableSize = 1u << h.biBitCount;
     const uint32_t used = h.biClrUsed == 0 ? tableSize : h.biClrUsed;
     if (used > tableSize) return false;
@@ -58,9 +59,12 @@ bool parseIcon(const uint8_t* data, uint32_t size, Icon& out) {
         const uint8_t* andRow = data + andAt + andStride * (height - 1 - y);
         for (int64_t x = 0; x < width; ++x) {
             uint32_t index;
-            if (h.biBitCount == 8) index = xorRow[x];
-            else if (h.biBitCount == 4) index = (x & 1) ? (xorRow[x >> 1] & 0x0F) : (xorRow[x >> 1] >> 4);
-            else index = (xorRow[x >> 3] >> (7 - (x & 7))) & 1;
+            if (h.biBitCount == 8)
+                index = xorRow[x];
+            else if (h.biBitCount == 4)
+                index = (x & 1) ? (xorRow[x >> 1] & 0x0F) : (xorRow[x >> 1] >> 4);
+            else
+                index = (xorRow[x >> 3] >> (7 - (x & 7))) & 1;
             const size_t k = static_cast<size_t>(y * width + x);
             if (index < used) {
                 const uint8_t* q = data + tableAt + 4ull * index;
@@ -81,9 +85,12 @@ Icon applicationIcon() {
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x) {
             gdi::Rgb& c = i.colours[static_cast<size_t>(y * 32 + x)];
-            if (x < 2 || x > 29 || y < 3 || y > 28) i.opaque[static_cast<size_t>(y * 32 + x)] = 0;
-            else if (x == 2 || x == 29 || y == 3 || y == 28) c = gdi::Rgb{0, 0, 0};
-            else if (y < 9) c = gdi::Rgb{0, 0, 128};
+            if (x < 2 || x > 29 || y < 3 || y > 28)
+                i.opaque[static_cast<size_t>(y * 32 + x)] = 0;
+            else if (x == 2 || x == 29 || y == 3 || y == 28)
+                c = gdi::Rgb{0, 0, 0};
+            else if (y < 9)
+                c = gdi::Rgb{0, 0, 128};
         }
     return i;
 }

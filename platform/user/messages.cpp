@@ -195,9 +195,12 @@ BOOL16 TranslateMessage(const MSG* msg) {
         shift = s.keyDown[VK_SHIFT];
     }
     int ch = -1;
-    if (vk >= 'A' && vk <= 'Z') ch = shift ? vk : vk + ('a' - 'A');
-    else if (vk >= '0' && vk <= '9') ch = vk;
-    else if (vk == VK_SPACE || vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_BACK || vk == VK_TAB) ch = vk;
+    if (vk >= 'A' && vk <= 'Z')
+        ch = shift ? vk : vk + ('a' - 'A');
+    else if (vk >= '0' && vk <= '9')
+        ch = vk;
+    else if (vk == VK_SPACE || vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_BACK || vk == VK_TAB)
+        ch = vk;
     if (ch < 0) return 0;
     PostMessage(msg->hwnd, WM_CHAR, static_cast<WPARAM>(ch), msg->lParam);
     return 1;
@@ -224,9 +227,7 @@ LRESULT SendMessage(HWND wnd, uint16_t id, WPARAM wParam, LPARAM lParam) {
     return callProcedure(wnd, id, wParam, lParam);
 }
 
-void PostQuitMessage(int16_t exitCode) {
-    Win16PostQuit(GetCurrentTask(), exitCode);
-}
+void PostQuitMessage(int16_t exitCode) { Win16PostQuit(GetCurrentTask(), exitCode); }
 
 BOOL16 Win16PostQuit(HTASK task, int16_t exitCode) {
     State& s = state();
@@ -285,11 +286,8 @@ LRESULT DefWindowProc(HWND wnd, uint16_t message, WPARAM wParam, LPARAM lParam) 
             FillRect(static_cast<HDC>(wParam), &r, brush);
             return 1;
         }
-        case WM_CLOSE:
-            DestroyWindow(wnd);
-            return 0;
-        default:
-            return 0;
+        case WM_CLOSE: DestroyWindow(wnd); return 0;
+        default: return 0;
     }
 }
 

@@ -26,7 +26,8 @@ int16_t GetSystemMetrics(int16_t index) {
         case SM_CXSCREEN:
         case SM_CXFULLSCREEN: return static_cast<int16_t>(width);
         case SM_CYSCREEN: return static_cast<int16_t>(height);
-        case SM_CYFULLSCREEN: return static_cast<int16_t>(height > kCaption ? height - kCaption : 0);  // below a caption
+        case SM_CYFULLSCREEN:
+            return static_cast<int16_t>(height > kCaption ? height - kCaption : 0);  // below a caption
         case SM_CYCAPTION: return kCaption;
         case SM_CXBORDER:
         case SM_CYBORDER: return kBorder;

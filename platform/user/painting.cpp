@@ -53,11 +53,13 @@ void drawFrame(const Window& w) {
     const Rect& r = w.rect;
     fillBands(w.display, r, inset(r, 1), kBlack);
     const Rect inner{r.left + in.left, r.top + in.left, r.right - in.right, r.bottom - in.bottom};
-    if (in.left > 1) fillBands(w.display, inset(r, 1), inner, (w.style & WS_THICKFRAME) ? gdi::Rgb{192, 192, 192} : kActiveFrame);
+    if (in.left > 1)
+        fillBands(w.display, inset(r, 1), inner, (w.style & WS_THICKFRAME) ? gdi::Rgb{192, 192, 192} : kActiveFrame);
     if ((w.style & WS_CAPTION) == WS_CAPTION) {
         const Rect bar{inner.left, inner.top, inner.right, std::min(w.client.top - 1, r.bottom - in.bottom)};
         drawCaption(w, bar);
-        gdi::fillDisplay(w.display, Rect{inner.left, bar.bottom, inner.right, std::min(bar.bottom + 1, r.bottom)}, kBlack);
+        gdi::fillDisplay(w.display, Rect{inner.left, bar.bottom, inner.right, std::min(bar.bottom + 1, r.bottom)},
+                         kBlack);
     }
 }
 
@@ -221,8 +223,10 @@ int16_t DrawText(HDC dc, const char* text, int16_t count, RECT* rect, uint16_t f
     for (const std::string& line : lines) {
         int32_t x = rect->left;
         const int32_t w = widthOf(line);
-        if (format & DT_CENTER) x = rect->left + (width - w) / 2;
-        else if (format & DT_RIGHT) x = rect->right - w;
+        if (format & DT_CENTER)
+            x = rect->left + (width - w) / 2;
+        else if (format & DT_RIGHT)
+            x = rect->right - w;
         TextOut(dc, static_cast<int16_t>(x), static_cast<int16_t>(y), line.c_str(), static_cast<int16_t>(line.size()));
         y += win16::gdi::font::kHeight;
     }

@@ -97,7 +97,8 @@ std::vector<HWND> familyOf(State& s, HWND wnd, bool owned) {
     for (size_t i = 0; i < out.size(); ++i) {
         std::vector<std::pair<uint64_t, HWND>> next;
         for (auto& [h, w] : s.windows)
-            if ((w.parent == out[i] || (owned && w.owner == out[i])) && std::find(out.begin(), out.end(), h) == out.end())
+            if ((w.parent == out[i] || (owned && w.owner == out[i])) &&
+                std::find(out.begin(), out.end(), h) == out.end())
                 next.emplace_back(w.created, h);
         std::sort(next.begin(), next.end());
         for (auto& [c, h] : next) out.push_back(h);
@@ -131,9 +132,12 @@ Rect frameInsets(uint32_t style) {
         return Rect{b, b, b, b};
     }
     int32_t side = 0;
-    if (style & WS_THICKFRAME) side = kFrame;
-    else if ((style & WS_CAPTION) == WS_DLGFRAME) side = kDialogFrame;
-    else if (style & WS_BORDER) side = kBorder;
+    if (style & WS_THICKFRAME)
+        side = kFrame;
+    else if ((style & WS_CAPTION) == WS_DLGFRAME)
+        side = kDialogFrame;
+    else if (style & WS_BORDER)
+        side = kBorder;
     int32_t top = side;
     if ((style & WS_CAPTION) == WS_CAPTION) top = side + kCaption - kBorder;
     return Rect{side, top, side, side};

@@ -150,7 +150,7 @@ LRESULT callProcedure(HWND wnd, uint16_t message, WPARAM wParam, LPARAM lParam);
 // Painting (painting.cpp), with the lock held.
 void markForPaint(State& s, HWND wnd, bool erase);
 void uncover(State& s, const Rect& area, HWND except);  // desktop and windows below repaint
-void syncAreas(State& s, HWND wnd);                      // the GDI areas of it and its children
+void syncAreas(State& s, HWND wnd);                     // the GDI areas of it and its children
 
 // The system classes' procedures.
 LRESULT staticProc(HWND wnd, uint16_t message, WPARAM wParam, LPARAM lParam);

@@ -66,8 +66,7 @@ LRESULT staticProc(HWND wnd, uint16_t message, WPARAM wParam, LPARAM lParam) {
             EndPaint(wnd, &ps);
             return 0;
         }
-        default:
-            return DefWindowProc(wnd, message, wParam, lParam);
+        default: return DefWindowProc(wnd, message, wParam, lParam);
     }
 }
 

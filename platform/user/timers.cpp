@@ -22,7 +22,8 @@ uint16_t SetTimer(HWND wnd, uint16_t id, uint16_t periodMs, FARPROC timerProc) {
     Window* w = windowOf(s, wnd);
     if (w == nullptr) return 0;
     const uint32_t period = std::max<uint32_t>(periodMs, 1);
-    auto it = std::find_if(s.timers.begin(), s.timers.end(), [&](const Timer& t) { return t.wnd == wnd && t.id == id; });
+    auto it = std::find_if(s.timers.begin(), s.timers.end(),
+                           [&](const Timer& t) { return t.wnd == wnd && t.id == id; });
     if (it == s.timers.end()) {
         if (s.timers.size() >= kMaxTimers) return 0;
         s.timers.push_back(Timer{wnd, id, w->task, period, 0});

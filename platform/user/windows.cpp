@@ -74,15 +74,16 @@ HWND createWindow(const char* className, const char* title, uint32_t style, int3
     }
     w.rect = Rect{left, top, left + width, top + height};
     const Rect in = frameInsets(style);
-    w.client = Rect{w.rect.left + in.left, w.rect.top + in.top, std::max(w.rect.left + in.left, w.rect.right - in.right),
+    w.client = Rect{w.rect.left + in.left, w.rect.top + in.top,
+                    std::max(w.rect.left + in.left, w.rect.right - in.right),
                     std::max(w.rect.top + in.top, w.rect.bottom - in.bottom)};
     w.order = s.nextOrder++;
     w.created = w.order;
     hold.unlock();
-    const HWND handle =
-        Win16CreateWindow(screen, static_cast<int16_t>(w.client.left), static_cast<int16_t>(w.client.top),
-                          static_cast<int16_t>(w.client.right - w.client.left),
-                          static_cast<int16_t>(w.client.bottom - w.client.top));
+    const HWND handle = Win16CreateWindow(screen, static_cast<int16_t>(w.client.left),
+                                          static_cast<int16_t>(w.client.top),
+                                          static_cast<int16_t>(w.client.right - w.client.left),
+                                          static_cast<int16_t>(w.client.bottom - w.client.top));
     if (handle == 0) return 0;
     gdi::setWindowArea(handle, w.client, false);
     w.handle = handle;
@@ -102,8 +103,7 @@ HWND createWindow(const char* className, const char* title, uint32_t style, int3
         const Rect client = made->client;
         const Rect parentClient = windowOf(s, parent) != nullptr ? windowOf(s, parent)->client : Rect{};
         hold.unlock();
-        callProcedure(handle, WM_SIZE, SIZE_RESTORED,
-                      MAKELONG(client.right - client.left, client.bottom - client.top));
+        callProcedure(handle, WM_SIZE, SIZE_RESTORED, MAKELONG(client.right - client.left, client.bottom - client.top));
         callProcedure(handle, WM_MOVE, 0, MAKELONG(client.left - parentClient.left, client.top - parentClient.top));
     }
     if (style & WS_VISIBLE) ShowWindow(handle, SW_SHOWNA);
@@ -212,7 +212,8 @@ BOOL16 ShowWindow(HWND wnd, int16_t command) {
         w->sizeSent = true;
         const Rect client = w->client;
         uint16_t type = SIZE_RESTORED;
-        if (command == SW_SHOWMINIMIZED || command == SW_MINIMIZE || command == SW_SHOWMINNOACTIVE) type = SIZE_MINIMIZED;
+        if (command == SW_SHOWMINIMIZED || command == SW_MINIMIZE || command == SW_SHOWMINNOACTIVE)
+            type = SIZE_MINIMIZED;
         if (command == SW_SHOWMAXIMIZED) type = SIZE_MAXIMIZED;
         hold.unlock();
         callProcedure(wnd, WM_SIZE, type, MAKELONG(client.right - client.left, client.bottom - client.top));

@@ -30,9 +30,8 @@ ChannelTables makeTables(int channelMask, Level level) {
 }
 
 ChannelTables brightnessTables(std::uint32_t percent, int channelMask) {
-    return makeTables(channelMask, [percent](std::uint32_t v) {
-        return std::min<std::uint32_t>(v * percent / 100, 255);
-    });
+    return makeTables(channelMask,
+                      [percent](std::uint32_t v) { return std::min<std::uint32_t>(v * percent / 100, 255); });
 }
 
 // 127 and 128 are the fixed points of both halves. From 100 up the levels
@@ -54,9 +53,8 @@ ChannelTables contrastTables(std::uint32_t percent, int channelMask) {
 }
 
 void adjustRow(std::int16_t width, std::int16_t row, const ChannelTables& tables) {
-    rastel::exchangeRows(rastel::stride24(width), row, 1, [&](std::uint8_t* bytes, std::uint32_t) {
-        rastel::applyChannelTables(bytes, width, tables);
-    });
+    rastel::exchangeRows(rastel::stride24(width), row, 1,
+                         [&](std::uint8_t* bytes, std::uint32_t) { rastel::applyChannelTables(bytes, width, tables); });
 }
 
 // Brightness in 16-bit lanes over runs of 16 pixels, which the compiler

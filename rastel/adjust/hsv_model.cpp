@@ -10,7 +10,15 @@ namespace {
 
 using rastel::State;
 
-enum Colour : std::uint8_t { None = 0, Red = 1, Green = 2, Yellow = 3, Blue = 4, Magenta = 5, Cyan = 6 };
+enum Colour : std::uint8_t {
+    None = 0,
+    Red = 1,
+    Green = 2,
+    Yellow = 3,
+    Blue = 4,
+    Magenta = 5,
+    Cyan = 6
+};
 
 struct HueRule {
     std::uint16_t hue;

@@ -19,8 +19,8 @@ inline std::int32_t stride24(std::int16_t width) { return (3 * std::int32_t{widt
 inline std::int32_t stride16(std::int16_t width) { return (2 * std::int32_t{width} + 2) & ~3; }
 
 struct FetchedRows {
-    FarPtr address = 0;      // of the first row in the bitmap
-    std::uint32_t bytes = 0; // rows × stride
+    FarPtr address = 0;       // of the first row in the bitmap
+    std::uint32_t bytes = 0;  // rows × stride
 };
 
 // Copies `rows` rows of `stride` bytes from row `row` on into the TGA buffer

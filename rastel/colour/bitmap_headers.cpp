@@ -19,8 +19,8 @@ constexpr std::uint8_t kReservedPalette = 4;
 constexpr std::uint32_t kPassedBytes = sizeof(BITMAPINFOHEADER) + sizeof(RGBQUAD);
 static_assert(kPassedBytes == 44);
 
-void writeHeader(std::int32_t width, std::int32_t height, std::uint16_t bitCount,
-                 std::uint32_t sizeImage, std::uint32_t clrUsed) {
+void writeHeader(std::int32_t width, std::int32_t height, std::uint16_t bitCount, std::uint32_t sizeImage,
+                 std::uint32_t clrUsed) {
     BITMAPINFOHEADER& h = State.DibInfo.bmiHeader;
     h.biSize = sizeof(BITMAPINFOHEADER);
     h.biWidth = width;
@@ -35,8 +35,7 @@ void writeHeader(std::int32_t width, std::int32_t height, std::uint16_t bitCount
     h.biClrImportant = 0;
 }
 
-void setColour(unsigned i, std::uint8_t red, std::uint8_t green, std::uint8_t blue,
-               std::uint8_t reserved) {
+void setColour(unsigned i, std::uint8_t red, std::uint8_t green, std::uint8_t blue, std::uint8_t reserved) {
     RGBQUAD& q = State.DibInfo.bmiColors[i];
     q.rgbBlue = blue;
     q.rgbGreen = green;
@@ -64,8 +63,7 @@ int16_t INITVGA16DIB(int32_t width, int32_t height) {
 int16_t INITVGADIB(int32_t width, int32_t height) {
     const rastel::VgaColours& vga = rastel::VgaColorTable;
     for (unsigned i = 0; i < 16; ++i) setColour(i, vga.Red[i], vga.Green[i], vga.Blue[i], 0);
-    writeHeader(static_cast<std::int32_t>(static_cast<std::uint32_t>(width) & 0x7FFEu), height, 4,
-                halfOf(width), 16);
+    writeHeader(static_cast<std::int32_t>(static_cast<std::uint32_t>(width) & 0x7FFEu), height, 4, halfOf(width), 16);
     return 0;
 }
 
@@ -74,8 +72,7 @@ int16_t INITVGADIB(int32_t width, int32_t height) {
 int16_t INITSVGADIB(int32_t width, int32_t height) {
     for (unsigned i = 0; i < 256; ++i) {
         const std::uint8_t reserved = (i < kStaticLow || i >= kStaticHigh) ? 0 : kReservedPalette;
-        setColour(i, static_cast<std::uint8_t>(State.DacRed[i] * 4),
-                  static_cast<std::uint8_t>(State.DacGreen[i] * 4),
+        setColour(i, static_cast<std::uint8_t>(State.DacRed[i] * 4), static_cast<std::uint8_t>(State.DacGreen[i] * 4),
                   static_cast<std::uint8_t>(State.DacBlue[i] * 4), reserved);
     }
     writeHeader(width, height, 8, static_cast<std::uint32_t>(width), 256);
@@ -92,8 +89,7 @@ int16_t INITTRUDIB(int32_t width, int32_t height) {
 // all 44 bytes copies nothing.
 int16_t PASSDIBINFO(RastelFarPtr info) {
     unsigned char passed[kPassedBytes];
-    if (Win16ReadFar(info, passed, kPassedBytes) == 1)
-        std::memcpy(&State.DibInfo, passed, kPassedBytes);
+    if (Win16ReadFar(info, passed, kPassedBytes) == 1) std::memcpy(&State.DibInfo, passed, kPassedBytes);
     return 0;
 }
 

@@ -18,10 +18,8 @@ void storeEntry(std::uint8_t index, std::uint8_t red, std::uint8_t green, std::u
 
 // Palette displays and matching keep 6-bit components: 8-bit input loses its
 // two low bits.
-void storeScaledDown(std::uint8_t index, std::uint16_t red, std::uint16_t green,
-                     std::uint16_t blue) {
-    storeEntry(index, static_cast<std::uint8_t>((red & 0xFF) >> 2),
-               static_cast<std::uint8_t>((green & 0xFF) >> 2),
+void storeScaledDown(std::uint8_t index, std::uint16_t red, std::uint16_t green, std::uint16_t blue) {
+    storeEntry(index, static_cast<std::uint8_t>((red & 0xFF) >> 2), static_cast<std::uint8_t>((green & 0xFF) >> 2),
                static_cast<std::uint8_t>((blue & 0xFF) >> 2));
 }
 
@@ -36,8 +34,8 @@ void loadCurrent(std::uint8_t index) {
 extern "C" {
 
 int16_t SAVEDACTBL(int16_t red, int16_t green, int16_t blue, int16_t index) {
-    storeScaledDown(entryOf(index), static_cast<std::uint16_t>(red),
-                    static_cast<std::uint16_t>(green), static_cast<std::uint16_t>(blue));
+    storeScaledDown(entryOf(index), static_cast<std::uint16_t>(red), static_cast<std::uint16_t>(green),
+                    static_cast<std::uint16_t>(blue));
     return 0;
 }
 

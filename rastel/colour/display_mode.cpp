@@ -20,8 +20,7 @@ int16_t GETCOLORDEPTH(int16_t mode) {
 int16_t SETTRANSCOLORIDX(int16_t mode, int16_t index) {
     State.TransparentIndex = lowByte(index);
     State.TransparentMode = lowByte(mode);
-    if (State.TransparentMode == 1)
-        State.TransparentIndex = State.BmpLut[State.Lut[State.TransparentIndex]];
+    if (State.TransparentMode == 1) State.TransparentIndex = State.BmpLut[State.Lut[State.TransparentIndex]];
     return 0;
 }
 

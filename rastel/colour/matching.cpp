@@ -20,7 +20,11 @@ using rastel::colour::lowByte;
 
 namespace {
 
-enum class Order { Forward, Excluding, Backward };
+enum class Order {
+    Forward,
+    Excluding,
+    Backward
+};
 
 struct Target {
     std::uint8_t red;

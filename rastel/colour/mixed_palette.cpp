@@ -11,9 +11,7 @@ extern "C" {
 // a look-up entry holding it draws h on even pixels and l on odd ones.
 int16_t INITVGADIBLUT(void) {
     const rastel::VgaColours& vga = rastel::VgaColorTable;
-    auto mix = [](std::uint8_t a, std::uint8_t b) {
-        return static_cast<std::uint8_t>(((a + b) >> 1) >> 2);
-    };
+    auto mix = [](std::uint8_t a, std::uint8_t b) { return static_cast<std::uint8_t>(((a + b) >> 1) >> 2); };
     for (unsigned h = 0; h < 16; ++h) {
         for (unsigned l = 0; l < 16; ++l) {
             const unsigned entry = 16 * h + l;

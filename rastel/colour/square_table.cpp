@@ -37,8 +37,7 @@ uint16_t LOADSQR(int16_t index) {
 int16_t INITLUT16(void) {
     for (unsigned i = 0; i < kEntries; ++i) {
         State.SquareTable[i] = static_cast<std::uint16_t>(((State.DacRed[i] & 0x3Eu) << 9) |
-                                                          ((State.DacGreen[i] & 0x3Eu) << 4) |
-                                                          (State.DacBlue[i] >> 1));
+                                                          ((State.DacGreen[i] & 0x3Eu) << 4) | (State.DacBlue[i] >> 1));
     }
     return 0;
 }

@@ -9,8 +9,7 @@ namespace rastel {
 
 void readBlock() {
     State.BlockCount = static_cast<std::int16_t>(State.BlockCount + 1);
-    std::int32_t got = DosReadHost(State.FileHandle, State.ReadBuffer,
-                                   static_cast<std::uint16_t>(kReadBufferSize));
+    std::int32_t got = DosReadHost(State.FileHandle, State.ReadBuffer, static_cast<std::uint16_t>(kReadBufferSize));
     // A failed read delivers nothing; the decoders then end as at the
     // data's terminator.
     if (got < 0) got = 0;

@@ -25,8 +25,10 @@ uint16_t coveredBytes(FarPtr buffer, uint16_t count) {
     uint32_t covered = 0, refused = count;
     while (refused - covered > 1) {
         const uint32_t mid = (covered + refused) / 2;
-        if (Win16Covers(buffer, mid)) covered = mid;
-        else refused = mid;
+        if (Win16Covers(buffer, mid))
+            covered = mid;
+        else
+            refused = mid;
     }
     return static_cast<uint16_t>(covered);
 }
@@ -48,9 +50,7 @@ int16_t XWRITEFILE(uint16_t handle, uint16_t count, RastelFarPtr buffer) {
     return kDone;
 }
 
-int32_t GETFILELOC(void) {
-    return int32_t(rastel::State.BlockCount) * 12288 + int32_t(rastel::State.ReadPos);
-}
+int32_t GETFILELOC(void) { return int32_t(rastel::State.BlockCount) * 12288 + int32_t(rastel::State.ReadPos); }
 
 int32_t GETDISKFREE(uint16_t drive) { return driveBytes(drive, false); }
 

@@ -38,9 +38,8 @@ int16_t XDISKPARMS(uint16_t fileHandle, int16_t) {
     return 0;
 }
 
-int16_t XSETWINPARMS(uint16_t noAlign, uint16_t hbmLine, uint16_t hdcWin, uint16_t hdcLine,
-                     int16_t /*rowCount*/, int16_t winOriginX, int16_t winOriginY, int16_t winMode,
-                     int32_t lineLength) {
+int16_t XSETWINPARMS(uint16_t noAlign, uint16_t hbmLine, uint16_t hdcWin, uint16_t hdcLine, int16_t /*rowCount*/,
+                     int16_t winOriginX, int16_t winOriginY, int16_t winMode, int32_t lineLength) {
     // Only an Escape press made after this call may stop the next decode.
     (void)GetAsyncKeyState(VK_ESCAPE);
     State.WinOriginY = winOriginY;

@@ -63,8 +63,8 @@ void expandLineBgr24(std::uint32_t n) {
                             State.TgaBuffer);
             break;
         case win16::VectorLevel::Plain:
-            expandBgr24Portable(State.PixelBuffer, n, State.DacBlue, State.DacGreen, State.DacRed,
-                                State.Bgr24Table, State.TgaBuffer);
+            expandBgr24Portable(State.PixelBuffer, n, State.DacBlue, State.DacGreen, State.DacRed, State.Bgr24Table,
+                                State.TgaBuffer);
             break;
     }
 }

@@ -29,7 +29,6 @@ const std::uint8_t* lookupTable(unsigned q, std::uint32_t size);
 // Draws one DIB line of width pixels from bits (capacity bytes) at window
 // position x, y through DibInfo with SetDIBitsToDevice. The width is cut so
 // that the call never reads past the buffer at the header's bit count.
-void drawDibLine(const std::uint8_t* bits, std::uint32_t capacity, std::int16_t x, std::int16_t y,
-                 std::uint16_t width);
+void drawDibLine(const std::uint8_t* bits, std::uint32_t capacity, std::int16_t x, std::int16_t y, std::uint16_t width);
 
 }  // namespace rastel

@@ -31,8 +31,8 @@ void makeColourTable(const std::uint8_t* blue, const std::uint8_t* green, const 
 // Pixels [i, end) through the table, one four-byte store a pixel: the fourth
 // byte is the next pixel's blue, so the pixel at `end` must still be in the
 // line.
-inline void expandThroughTable(const std::uint8_t* px, std::uint32_t i, std::uint32_t end,
-                               const std::uint32_t* table, std::uint8_t* out) {
+inline void expandThroughTable(const std::uint8_t* px, std::uint32_t i, std::uint32_t end, const std::uint32_t* table,
+                               std::uint8_t* out) {
     for (; i + 4 <= end; i += 4) {
         std::uint32_t four;
         std::memcpy(&four, px + i, 4);
@@ -46,8 +46,8 @@ inline void expandThroughTable(const std::uint8_t* px, std::uint32_t i, std::uin
 
 }  // namespace
 
-void expandBgr24Portable(const std::uint8_t* px, std::uint32_t n, const std::uint8_t* blue,
-                         const std::uint8_t* green, const std::uint8_t* red, std::uint32_t* table, std::uint8_t* out) {
+void expandBgr24Portable(const std::uint8_t* px, std::uint32_t n, const std::uint8_t* blue, const std::uint8_t* green,
+                         const std::uint8_t* red, std::uint32_t* table, std::uint8_t* out) {
     std::uint32_t i = 0;
     if (n >= 64) {
         makeColourTable(blue, green, red, table);
@@ -217,8 +217,7 @@ RASTEL_AVX2_TARGET void expandBgr24Avx2(const std::uint8_t* px, std::uint32_t n,
 }
 
 RASTEL_PERMUTE_TARGET void expandBgr24Permute(const std::uint8_t* px, std::uint32_t n, const std::uint8_t* blue,
-                                              const std::uint8_t* green, const std::uint8_t* red,
-                                              std::uint8_t* out) {
+                                              const std::uint8_t* green, const std::uint8_t* red, std::uint8_t* out) {
     const Plane b = loadPlane(blue), g = loadPlane(green), r = loadPlane(red);
     std::uint32_t i = 0;
     for (; i + 64 <= n; i += 64, out += 192) {

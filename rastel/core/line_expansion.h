@@ -11,8 +11,8 @@ namespace rastel {
 // out[3i], out[3i + 1], out[3i + 2] = blue, green, red of px[i] for i < n.
 // Reads exactly n pixels and writes exactly 3n bytes; `table` (256 entries)
 // is the work space of the four-byte stores.
-void expandBgr24Portable(const std::uint8_t* px, std::uint32_t n, const std::uint8_t* blue,
-                         const std::uint8_t* green, const std::uint8_t* red, std::uint32_t* table, std::uint8_t* out);
+void expandBgr24Portable(const std::uint8_t* px, std::uint32_t n, const std::uint8_t* blue, const std::uint8_t* green,
+                         const std::uint8_t* red, std::uint32_t* table, std::uint8_t* out);
 
 // True when this processor runs expandBgr24Avx2.
 bool avx2ExpansionAvailable();
@@ -29,7 +29,7 @@ bool permuteExpansionAvailable();
 // The same result, 64 pixels a step through 512-bit byte permutes (only
 // where permuteExpansionAvailable()). The line's end is loaded and stored
 // under a byte mask, so nothing outside the n pixels and 3n bytes is touched.
-void expandBgr24Permute(const std::uint8_t* px, std::uint32_t n, const std::uint8_t* blue,
-                        const std::uint8_t* green, const std::uint8_t* red, std::uint8_t* out);
+void expandBgr24Permute(const std::uint8_t* px, std::uint32_t n, const std::uint8_t* blue, const std::uint8_t* green,
+                        const std::uint8_t* red, std::uint8_t* out);
 
 }  // namespace rastel

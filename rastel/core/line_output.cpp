@@ -77,8 +77,10 @@ void outputLineDib() {
 }
 
 void endLine() {
-    if (State.ColorDepth == 8) outputLine8();
-    else outputLineDib();
+    if (State.ColorDepth == 8)
+        outputLine8();
+    else
+        outputLineDib();
     if (State.AbortFlag) State.EndOfData = -1;
     advanceRow();
     State.LineX = 0;

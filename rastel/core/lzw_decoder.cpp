@@ -212,8 +212,8 @@ private:
     std::uint8_t* out = hist;
     std::uint8_t* lineStart = hist;
     std::uint8_t* lineEnd = hist + width;
-    bool overran = false;  // a chain ran past LzwStack
-    bool mixedLengths = false;  // see the end of fastRun
+    bool overran = false;          // a chain ran past LzwStack
+    bool mixedLengths = false;     // see the end of fastRun
     bool pixelBufferOwed = false;  // the last line output, before lineStart, is not in PixelBuffer
 };
 
@@ -269,7 +269,7 @@ template <bool MixedLengths>
     // One code; false when it ends the loop, with result set. Unless
     // `checked`, the caller knows that the entry this code adds is a plain
     // one (the code width and the table's fullness stay as they are).
-    auto one = [&](auto checked) __attribute__((always_inline)) -> bool {
+    auto one = [&](auto checked) __attribute__((always_inline))->bool {
         const std::uint32_t code = static_cast<std::uint32_t>(b) & mk;
         b >>= size;
         nb -= size;
@@ -296,8 +296,10 @@ template <bool MixedLengths>
             // The code being defined: the old string, just written, and its
             // own first pixel.
             fc = *(o - plen);
-            if (plen <= 8) store8(o, State.LzwChunk[old]);
-            else copyString(o, o - plen, plen);
+            if (plen <= 8)
+                store8(o, State.LzwChunk[old]);
+            else
+                copyString(o, o - plen, plen);
             o[plen] = static_cast<std::uint8_t>(fc);
             L = plen + 1;
         } else {
@@ -305,8 +307,10 @@ template <bool MixedLengths>
             return false;
         }
         if (!decltype(checked)::value || next < special) [[likely]] {
-            if constexpr (MixedLengths) makeEntryEitherWay(next, old, static_cast<std::uint32_t>(plen), fc, o);
-            else makeSoundEntry(next, old, static_cast<std::uint32_t>(plen), fc, o);
+            if constexpr (MixedLengths)
+                makeEntryEitherWay(next, old, static_cast<std::uint32_t>(plen), fc, o);
+            else
+                makeSoundEntry(next, old, static_cast<std::uint32_t>(plen), fc, o);
             ++next;
         } else {
             addEntry(next, size, mk, old, static_cast<std::uint32_t>(plen), fc, o);
@@ -410,8 +414,10 @@ bool Decoder::fetchCode(std::uint32_t& code) {
     } else if (nbits < codeSize) {
         do {
             std::uint32_t byte;
-            if (cur < lim) byte = *cur++;
-            else if (!slowByte(byte)) return false;
+            if (cur < lim)
+                byte = *cur++;
+            else if (!slowByte(byte))
+                return false;
             bits |= std::uint64_t(byte) << nbits;
             nbits += 8;
         } while (nbits < codeSize);
@@ -516,9 +522,12 @@ bool Decoder::step(std::uint32_t code) {
     if (code < nextCode && (L = State.LzwLength[code]) != 0) {
         // A sound string (met outside a run, or gone from the history).
         const std::uint32_t from = State.LzwOccurrence[code];
-        if (L <= 8) store8(out, State.LzwChunk[code]);
-        else if (from < static_cast<std::uint32_t>(out - hist)) copyString(out, hist + from, L);
-        else if (!walk(code, L, fc)) return overrun(code);
+        if (L <= 8)
+            store8(out, State.LzwChunk[code]);
+        else if (from < static_cast<std::uint32_t>(out - hist))
+            copyString(out, hist + from, L);
+        else if (!walk(code, L, fc))
+            return overrun(code);
         if (L > 8) State.LzwOccurrence[code] = at(out);
         fc = *out;
         addEntry(nextCode, codeSize, mask, oldCode, prevLen, fc, out);

@@ -51,8 +51,10 @@ std::uint32_t servedPixels(std::uint32_t width, std::uint32_t oldWidth) {
     std::uint32_t lo = 0, hi = std::min(width, columnMapWidth() + 1);
     while (lo < hi) {
         const std::uint32_t mid = lo + (hi - lo + 1) / 2;
-        if (mappedColumn(mid - 1) < oldWidth) lo = mid;
-        else hi = mid - 1;
+        if (mappedColumn(mid - 1) < oldWidth)
+            lo = mid;
+        else
+            hi = mid - 1;
     }
     return lo;
 }
@@ -90,7 +92,8 @@ int16_t ZTXRESIZE(int16_t newWidth, int16_t newRow, int16_t oldWidth, int16_t ol
     // block, for the four-byte reads); pixels the map does not serve and the
     // row's padding become 0.
     // Rows that overlap (one bitmap for both) go through the buffers.
-    std::uint8_t* const from = Win16CoversHuge(source, sourceStride + 1) ? Win16ResolveHuge(source, sourceStride) : nullptr;
+    std::uint8_t* const from = Win16CoversHuge(source, sourceStride + 1) ? Win16ResolveHuge(source, sourceStride)
+                                                                         : nullptr;
     std::uint8_t* const to = Win16ResolveHuge(dest, destStride);
     const bool apart = from && to && (to >= from + sourceStride + 1 || from >= to + destStride);
     if (apart) {

@@ -84,8 +84,10 @@ Piece nextPiece(std::uint32_t first, std::uint32_t limit, std::uint32_t columnCa
     std::uint32_t lo = 1, hi = limit;
     while (lo < hi) {
         const std::uint32_t mid = lo + (hi - lo + 1) / 2;
-        if (mappedColumn(first + mid - 1) - p.column < columnCap) lo = mid;
-        else hi = mid - 1;
+        if (mappedColumn(first + mid - 1) - p.column < columnCap)
+            lo = mid;
+        else
+            hi = mid - 1;
     }
     p.count = lo;
     p.columns = mappedColumn(first + lo - 1) - p.column + 1;
@@ -98,9 +100,12 @@ void resamplePiece(unsigned bits, const Piece& p, const std::uint8_t* src, unsig
     const unsigned bytes = bits / 8;
     const std::uint16_t* map = State.ColumnMap + p.first;
     if (factor() != bytes) return copyByColumns(bytes, p, src, dst);
-    if (bytes == 1) copyByOffsets<1>(map, p.count, src, dst);
-    else if (bytes == 2) copyByOffsets<2>(map, p.count, src, dst);
-    else copyByOffsets<3>(map, p.count, src, dst);
+    if (bytes == 1)
+        copyByOffsets<1>(map, p.count, src, dst);
+    else if (bytes == 2)
+        copyByOffsets<2>(map, p.count, src, dst);
+    else
+        copyByOffsets<3>(map, p.count, src, dst);
 }
 
 }  // namespace rastel

@@ -40,7 +40,6 @@ Piece nextPiece(std::uint32_t first, std::uint32_t limit, std::uint32_t columnCa
 // Resamples a piece: `src` holds its source columns from piece.column on
 // (from pixel `phase` of the first byte at 4 bits; at 24 bits one byte more
 // must be readable after them), `dst` receives its pixels from its start.
-void resamplePiece(unsigned bits, const Piece& piece, const std::uint8_t* src, unsigned phase,
-                   std::uint8_t* dst);
+void resamplePiece(unsigned bits, const Piece& piece, const std::uint8_t* src, unsigned phase, std::uint8_t* dst);
 
 }  // namespace rastel

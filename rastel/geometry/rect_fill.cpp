@@ -68,8 +68,10 @@ void fillSixteenPass(const Fill& f, unsigned q, unsigned phases, unsigned phase,
     // colour too; the extra pixel lies in the buffer and is not drawn.
     const std::uint32_t packed = static_cast<std::uint32_t>(std::min<std::int32_t>(piece + 1, kPixelBufferSize));
     std::memset(State.PixelBuffer, f.value, packed);
-    if (quad) packLine4Quad(table, packed / 2);
-    else packLine4(table, static_cast<std::uint32_t>(piece));
+    if (quad)
+        packLine4Quad(table, packed / 2);
+    else
+        packLine4(table, static_cast<std::uint32_t>(piece));
     eachRow(f, piece, phases, phase, [&](std::int16_t x, std::int32_t row, std::int32_t w) {
         drawDibLine(State.PixelBuffer, kPixelBufferSize, x, windowY(f, row), static_cast<std::uint16_t>(w));
     });
@@ -87,9 +89,12 @@ int16_t ZTFILLRECT(int16_t left, int16_t top, int16_t width, int16_t height, int
     const Fill f{static_cast<std::int16_t>(left + xOffset), top, width, height, yOffset,
                  static_cast<std::uint8_t>(colorIndex)};
     const std::uint16_t depth = State.ColorDepth;
-    if (depth == 8) fill256(f);
-    else if (depth > 8) fillTrueColour(f);
-    else if (depth == 3) fillSixteenPass(f, 0, 1, 0, false);
+    if (depth == 8)
+        fill256(f);
+    else if (depth > 8)
+        fillTrueColour(f);
+    else if (depth == 3)
+        fillSixteenPass(f, 0, 1, 0, false);
     else if (depth == 4)
         for (unsigned t = 0; t < 2; ++t) fillSixteenPass(f, t, 2, t, false);
     else if (depth == 5)
@@ -99,7 +104,8 @@ int16_t ZTFILLRECT(int16_t left, int16_t top, int16_t width, int16_t height, int
 
 int16_t XCLEARPIXBUFF(int16_t count) {
     if (count > 0)
-        std::memset(State.PixelBuffer, 0, std::min<std::size_t>(static_cast<std::size_t>(count), rastel::kPixelBufferSize));
+        std::memset(State.PixelBuffer, 0,
+                    std::min<std::size_t>(static_cast<std::size_t>(count), rastel::kPixelBufferSize));
     return 0;
 }
 

@@ -18,7 +18,8 @@ namespace {
 // largest whole pixel that does.
 std::uint16_t fillMap(std::uint16_t* map, std::size_t capacity, std::int16_t newSize, std::int16_t oldSize,
                       std::uint32_t factor) {
-    const std::uint32_t count = static_cast<std::uint32_t>(std::clamp<std::int32_t>(newSize, 0, std::int32_t(capacity) - 1));
+    const std::uint32_t count = static_cast<std::uint32_t>(
+        std::clamp<std::int32_t>(newSize, 0, std::int32_t(capacity) - 1));
     const std::uint32_t old = static_cast<std::uint32_t>(std::max<std::int16_t>(oldSize, 0));
     const std::uint32_t largest = (0xFFFFu / factor) * factor;
     std::uint32_t entry = 0;

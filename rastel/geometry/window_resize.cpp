@@ -33,13 +33,22 @@ struct Strip {
 std::int64_t fileOffset(const Strip& strip, std::uint32_t row, std::uint32_t column) {
     std::uint64_t stride, at;
     switch (strip.bits) {
-    case 4:
-        stride = (std::uint64_t{State.LinePixels} + 1) / 2;
-        at = column / 2;
-        break;
-    case 8: stride = State.LinePixels; at = column; break;
-    case 16: stride = State.LinePixels2; at = 2ull * column; break;
-    default: stride = State.LinePixels3; at = 3ull * column; break;
+        case 4:
+            stride = (std::uint64_t{State.LinePixels} + 1) / 2;
+            at = column / 2;
+            break;
+        case 8:
+            stride = State.LinePixels;
+            at = column;
+            break;
+        case 16:
+            stride = State.LinePixels2;
+            at = 2ull * column;
+            break;
+        default:
+            stride = State.LinePixels3;
+            at = 3ull * column;
+            break;
     }
     const std::uint64_t offset = stride * row + at;
     return offset > 0x7FFFFFFF ? -1 : static_cast<std::int64_t>(offset);
@@ -69,8 +78,7 @@ void fetch(const Strip& strip, std::uint16_t row, std::uint32_t column, std::uin
 // Sets the resampled piece into the row bitmap and blits it to the window.
 void put(const Strip& strip, const Piece& piece, std::int16_t x, std::int16_t y) {
     (void)SetBitmapBits(strip.rowBitmap, pixelBytes(strip.bits, piece.count), State.TgaBuffer);
-    (void)BitBlt(State.WindowDC, x, y, static_cast<std::int16_t>(piece.count), 1, strip.rowDC, 0, 0,
-                 State.BltRop);
+    (void)BitBlt(State.WindowDC, x, y, static_cast<std::int16_t>(piece.count), 1, strip.rowDC, 0, 0, State.BltRop);
 }
 
 // Fetches and resamples one piece of source row s.

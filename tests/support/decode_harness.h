@@ -68,8 +68,8 @@ struct DecodeArgs {
 };
 
 inline int32_t decode(const DecodeArgs& a) {
-    return XDECOMPRESS(0, int16_t(a.minCodeSize), int16_t(a.originX), int16_t(a.topRow),
-                       int16_t(a.lineWidth), int16_t(a.imageHeight), int16_t(a.interlaced));
+    return XDECOMPRESS(0, int16_t(a.minCodeSize), int16_t(a.originX), int16_t(a.topRow), int16_t(a.lineWidth),
+                       int16_t(a.imageHeight), int16_t(a.interlaced));
 }
 
 // XDISKPARMS on a scratch file holding `bytes`, then XDECOMPRESS.

@@ -15,27 +15,27 @@ inline uint32_t deviceRowBytes(int width, int bpp) { return ((uint32_t(width) * 
 
 inline uint32_t devicePixel(const uint8_t* row, int column, int bpp) {
     switch (bpp) {
-    case 4: return (column & 1) ? row[column / 2] & 15 : row[column / 2] >> 4;
-    case 8: return row[column];
-    case 16: return uint32_t(row[2 * column]) | uint32_t(row[2 * column + 1]) << 8;
-    default:
-        return uint32_t(row[3 * column]) | uint32_t(row[3 * column + 1]) << 8 | uint32_t(row[3 * column + 2]) << 16;
+        case 4: return (column & 1) ? row[column / 2] & 15 : row[column / 2] >> 4;
+        case 8: return row[column];
+        case 16: return uint32_t(row[2 * column]) | uint32_t(row[2 * column + 1]) << 8;
+        default:
+            return uint32_t(row[3 * column]) | uint32_t(row[3 * column + 1]) << 8 | uint32_t(row[3 * column + 2]) << 16;
     }
 }
 
 inline void setDevicePixel(uint8_t* row, int column, int bpp, uint32_t v) {
     switch (bpp) {
-    case 4:
-        row[column / 2] = (column & 1) ? uint8_t((row[column / 2] & 0xF0) | (v & 15))
-                                       : uint8_t((row[column / 2] & 0x0F) | (v & 15) << 4);
-        break;
-    case 8: row[column] = uint8_t(v); break;
-    case 16:
-        row[2 * column] = uint8_t(v);
-        row[2 * column + 1] = uint8_t(v >> 8);
-        break;
-    default:
-        for (int b = 0; b < 3; ++b) row[3 * column + b] = uint8_t(v >> (8 * b));
+        case 4:
+            row[column / 2] = (column & 1) ? uint8_t((row[column / 2] & 0xF0) | (v & 15))
+                                           : uint8_t((row[column / 2] & 0x0F) | (v & 15) << 4);
+            break;
+        case 8: row[column] = uint8_t(v); break;
+        case 16:
+            row[2 * column] = uint8_t(v);
+            row[2 * column + 1] = uint8_t(v >> 8);
+            break;
+        default:
+            for (int b = 0; b < 3; ++b) row[3 * column + b] = uint8_t(v >> (8 * b));
     }
 }
 

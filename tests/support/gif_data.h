@@ -190,8 +190,8 @@ inline std::vector<FrameInfo> listFrames(const std::vector<uint8_t>& f) {
 }
 
 // pixels: height rows of width indices below `colours` (2..256).
-inline EncodedImage encodeWithGiflib(const std::vector<uint8_t>& pixels, int width, int height,
-                                     int colours, bool interlaced) {
+inline EncodedImage encodeWithGiflib(const std::vector<uint8_t>& pixels, int width, int height, int colours,
+                                     bool interlaced) {
     EncodedImage result;
     int bits = 1;
     while ((1 << bits) < colours) ++bits;
@@ -199,8 +199,7 @@ inline EncodedImage encodeWithGiflib(const std::vector<uint8_t>& pixels, int wid
     GifFileType* gif = EGifOpen(&result.file, detail::appendOutput, &err);
     if (!gif) return result;
     ColorMapObject* map = GifMakeMapObject(1 << bits, nullptr);
-    for (int i = 0; i < (1 << bits); ++i)
-        map->Colors[i] = GifColorType{uint8_t(i), uint8_t(255 - i), uint8_t(i * 7)};
+    for (int i = 0; i < (1 << bits); ++i) map->Colors[i] = GifColorType{uint8_t(i), uint8_t(255 - i), uint8_t(i * 7)};
     bool ok = EGifPutScreenDesc(gif, width, height, bits, 0, map) == GIF_OK &&
               EGifPutImageDesc(gif, 0, 0, width, height, interlaced, nullptr) == GIF_OK;
     std::vector<GifPixelType> row(static_cast<size_t>(width));

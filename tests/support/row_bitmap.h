@@ -14,8 +14,7 @@ namespace testsupport {
 
 class RowBitmap {
 public:
-    RowBitmap(uint32_t stride, uint32_t rows, uint32_t slack = 0)
-        : stride_(stride), size_(40 + stride * rows + slack) {
+    RowBitmap(uint32_t stride, uint32_t rows, uint32_t slack = 0) : stride_(stride), size_(40 + stride * rows + slack) {
         handle_ = GlobalAlloc(GHND, size_);
         far_ = GlobalLock(handle_);
         bytes_ = Win16ResolveHuge(far_, size_);

@@ -21,8 +21,7 @@ inline std::ostream& operator<<(std::ostream& os, const Rgb& c) {
 
 class TestScreen {
 public:
-    TestScreen(int16_t bpp, int16_t width, int16_t height, int16_t lineBitmapWidth)
-        : width_(width), height_(height) {
+    TestScreen(int16_t bpp, int16_t width, int16_t height, int16_t lineBitmapWidth) : width_(width), height_(height) {
         display_ = Win16CreateDisplay(bpp, width, height);
         window_ = Win16CreateWindow(display_, 0, 0, width, height);
         dc_ = GetDC(window_);

@@ -67,8 +67,7 @@ protected:
     void onIdle(std::function<void(int n, int32_t until)> step) { steps_.install(std::move(step)); }
 
     // A class of this module whose procedure records every message.
-    HWND recordingWindow(uint32_t style = WS_POPUP, int16_t x = 10, int16_t y = 20, int16_t w = 100,
-                         int16_t h = 50) {
+    HWND recordingWindow(uint32_t style = WS_POPUP, int16_t x = 10, int16_t y = 20, int16_t w = 100, int16_t h = 50) {
         WNDCLASS wc{};
         wc.lpfnWndProc = &UserTask::record;
         wc.hInstance = start_.instance;

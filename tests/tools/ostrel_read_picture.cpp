@@ -25,13 +25,16 @@ int main(int argc, char** argv) {
     const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::span<const std::uint8_t> file(bytes);
     std::cout << "sniff bmp=" << ostrel::looksLikeBmp(file) << " png=" << ostrel::looksLikePng(file)
-              << " jpeg=" << ostrel::looksLikeJpeg(file)
-              << " targa=" << ostrel::targaHeaderIsStrict(file) << '\n';
+              << " jpeg=" << ostrel::looksLikeJpeg(file) << " targa=" << ostrel::targaHeaderIsStrict(file) << '\n';
     ostrel::RasterReadResult result;
-    if (format == "bmp") result = ostrel::readBmp(file);
-    else if (format == "png") result = ostrel::readPng(file);
-    else if (format == "jpeg") result = ostrel::readJpeg(file);
-    else if (format == "targa") result = ostrel::readTarga(file);
+    if (format == "bmp")
+        result = ostrel::readBmp(file);
+    else if (format == "png")
+        result = ostrel::readPng(file);
+    else if (format == "jpeg")
+        result = ostrel::readJpeg(file);
+    else if (format == "targa")
+        result = ostrel::readTarga(file);
     else {
         std::cerr << "unknown format " << format << '\n';
         return 2;

@@ -26,32 +26,20 @@ int main(int argc, char** argv) {
     if (args.empty() && ostrel::desktopPresent() && Win16OpenScreen("ostrel"))
         return ostrel::finishRun(ostrel::runDesktopViewer(ostrel::DesktopViewRequest{{"."}}, out, err), out, err);
     switch (command.kind) {
-    case ostrel::Command::Kind::Help:
-        out << command.text;
-        status = 0;
-        break;
-    case ostrel::Command::Kind::View:
-        status = ostrel::runView(command.view, report, err);
-        break;
-    case ostrel::Command::Kind::Resize:
-        status = ostrel::runResize(command.resize, report, err);
-        break;
-    case ostrel::Command::Kind::Info:
-        status = ostrel::runInfo(command.files, out, err);
-        break;
-    case ostrel::Command::Kind::Adjust:
-        status = ostrel::runAdjust(command.adjust, report, err);
-        break;
-    case ostrel::Command::Kind::Hsv:
-        status = ostrel::runHsv(command.hsv, out);
-        break;
-    case ostrel::Command::Kind::Fade:
-        status = ostrel::runFade(command.fade, report, err);
-        break;
-    case ostrel::Command::Kind::UsageError:
-        err << "ostrel: " << command.text << '\n' << ostrel::usageText();
-        status = 2;
-        break;
+        case ostrel::Command::Kind::Help:
+            out << command.text;
+            status = 0;
+            break;
+        case ostrel::Command::Kind::View: status = ostrel::runView(command.view, report, err); break;
+        case ostrel::Command::Kind::Resize: status = ostrel::runResize(command.resize, report, err); break;
+        case ostrel::Command::Kind::Info: status = ostrel::runInfo(command.files, out, err); break;
+        case ostrel::Command::Kind::Adjust: status = ostrel::runAdjust(command.adjust, report, err); break;
+        case ostrel::Command::Kind::Hsv: status = ostrel::runHsv(command.hsv, out); break;
+        case ostrel::Command::Kind::Fade: status = ostrel::runFade(command.fade, report, err); break;
+        case ostrel::Command::Kind::UsageError:
+            err << "ostrel: " << command.text << '\n' << ostrel::usageText();
+            status = 2;
+            break;
     }
     return ostrel::finishRun(status, out, err);
 }

@@ -20,7 +20,12 @@ constexpr double Pi = 3.14159265358979323846;
 
 // Palette: 0-63 sky, 64-127 hills, 128-191 sun, 192-254 rainbow hues, 255 the
 // overlay's transparent colour (a grey nothing draws with).
-enum : int { Sky = 0, Hill = 64, Sun = 128, Rainbow = 192 };
+enum : int {
+    Sky = 0,
+    Hill = 64,
+    Sun = 128,
+    Rainbow = 192
+};
 
 GifColorType mix(double t, GifColorType a, GifColorType b) {
     auto lerp = [t](int x, int y) { return static_cast<GifByteType>(std::lround(x + (y - x) * t)); };
@@ -39,7 +44,8 @@ std::vector<GifColorType> palette() {
         double t = i / 63.0;
         p[Sky + i] = mix(t, {10, 20, 90}, {200, 230, 255});
         p[Hill + i] = mix(t, {10, 60, 20}, {150, 230, 90});
-        p[Sun + i] = t < 0.5 ? mix(t * 2, {200, 30, 10}, {255, 140, 0}) : mix(t * 2 - 1, {255, 140, 0}, {255, 250, 170});
+        p[Sun + i] = t < 0.5 ? mix(t * 2, {200, 30, 10}, {255, 140, 0})
+                             : mix(t * 2 - 1, {255, 140, 0}, {255, 250, 170});
     }
     for (int i = 0; i < 63; ++i) p[Rainbow + i] = hue(i / 63.0);
     p[Transparent] = {128, 128, 128};
@@ -82,8 +88,10 @@ std::vector<GifByteType> overlay() {
             // A five-pointed star: radius swings between 14 and 34 with the angle.
             double star = 24 + 10 * std::cos(5 * angle + Pi / 2);
             GifByteType v = Transparent;
-            if (r >= 46 && r < 58) v = static_cast<GifByteType>(Rainbow + clampIndex((angle + Pi) / (2 * Pi) * 62, 0, 62));
-            else if (r < star) v = static_cast<GifByteType>(Sun + clampIndex(63 - r * 1.5, 0, 63));
+            if (r >= 46 && r < 58)
+                v = static_cast<GifByteType>(Rainbow + clampIndex((angle + Pi) / (2 * Pi) * 62, 0, 62));
+            else if (r < star)
+                v = static_cast<GifByteType>(Sun + clampIndex(63 - r * 1.5, 0, 63));
             px[y * OverlayWidth + x] = v;
         }
     return px;

@@ -70,8 +70,7 @@ WIN16_API int16_t GetDeviceCaps(HDC dc, int16_t index);
 
 WIN16_API HBITMAP CreateCompatibleBitmap(HDC dc, int16_t width, int16_t height);
 /* A bitmap of the given bits per pixel (1 plane); bits may be NULL. */
-WIN16_API HBITMAP CreateBitmap(int16_t width, int16_t height, uint8_t planes, uint8_t bitsPerPixel,
-                               const void* bits);
+WIN16_API HBITMAP CreateBitmap(int16_t width, int16_t height, uint8_t planes, uint8_t bitsPerPixel, const void* bits);
 /* Copies up to count bytes into / out of the bitmap; returns bytes copied. */
 WIN16_API int32_t SetBitmapBits(HBITMAP bm, uint32_t count, const void* bits);
 WIN16_API int32_t GetBitmapBits(HBITMAP bm, int32_t count, void* bits);
@@ -92,15 +91,14 @@ WIN16_API HPALETTE SelectPalette(HDC dc, HPALETTE pal, BOOL16 forceBackground);
 WIN16_API uint16_t RealizePalette(HDC dc);
 
 /* rop SRCCOPY only; other raster operations fail. */
-WIN16_API BOOL16 BitBlt(HDC dst, int16_t x, int16_t y, int16_t width, int16_t height, HDC src,
-                        int16_t xSrc, int16_t ySrc, uint32_t rop);
+WIN16_API BOOL16 BitBlt(HDC dst, int16_t x, int16_t y, int16_t width, int16_t height, HDC src, int16_t xSrc,
+                        int16_t ySrc, uint32_t rop);
 /* BI_RGB bottom-up DIBs of 4, 8 or 24 bits with DIB_RGB_COLORS. Scan line
  * startScan of the bits is the DIB's row startScan counted from the bottom.
  * Returns the number of scan lines set, 0 on failure. */
-WIN16_API int16_t SetDIBitsToDevice(HDC dc, int16_t x, int16_t y, int16_t width, int16_t height,
-                                    int16_t xSrc, int16_t ySrc, uint16_t startScan,
-                                    uint16_t numScans, const void* bits, const BITMAPINFO* info,
-                                    uint16_t colorUse);
+WIN16_API int16_t SetDIBitsToDevice(HDC dc, int16_t x, int16_t y, int16_t width, int16_t height, int16_t xSrc,
+                                    int16_t ySrc, uint16_t startScan, uint16_t numScans, const void* bits,
+                                    const BITMAPINFO* info, uint16_t colorUse);
 
 /* Text in the system font (the only font): the text colour on the
  * background colour (OPAQUE) or on what is there (TRANSPARENT), y the top
@@ -122,8 +120,7 @@ WIN16_API int16_t Win16DisplayBits(uint16_t display);
 WIN16_API int Win16GetSystemPalette(uint16_t display, PALETTEENTRY* out256);
 
 /* A window whose client area is the given rectangle of the display. */
-WIN16_API HWND Win16CreateWindow(uint16_t display, int16_t x, int16_t y, int16_t width,
-                                 int16_t height);
+WIN16_API HWND Win16CreateWindow(uint16_t display, int16_t x, int16_t y, int16_t width, int16_t height);
 WIN16_API void Win16DestroyWindow(HWND wnd);
 WIN16_API int Win16WindowSize(HWND wnd, int16_t* width, int16_t* height);
 /* The window's client pixels as RGB triples, top row first; needs

@@ -38,14 +38,14 @@
 namespace win16 {
 
 struct OutputTarget {
-    std::string given;      // the path as the caller wrote it
-    std::string path;       // the path written: symbolic links followed
-    bool exists = false;    // `path` names a file now
-    bool regular = false;   // ... a regular file (else a device or a FIFO)
-    mode_t mode = 0;        // its permissions, when it is a regular file
-    dev_t device = 0;       // the file when it exists, else the folder it goes in
+    std::string given;     // the path as the caller wrote it
+    std::string path;      // the path written: symbolic links followed
+    bool exists = false;   // `path` names a file now
+    bool regular = false;  // ... a regular file (else a device or a FIFO)
+    mode_t mode = 0;       // its permissions, when it is a regular file
+    dev_t device = 0;      // the file when it exists, else the folder it goes in
     ino_t inode = 0;
-    std::string leaf;       // when it does not exist: its name in that folder
+    std::string leaf;  // when it does not exist: its name in that folder
 };
 
 // Looks at what `given` names; returns an empty string on success, else the

@@ -16,9 +16,9 @@
 WIN16_BEGIN
 
 enum {
-    WIN16_PNG_RGB = 0,     /* 3 bytes a pixel: red, green, blue */
-    WIN16_PNG_RGBA = 1,    /* 4 bytes a pixel: red, green, blue, alpha (not premultiplied) */
-    WIN16_PNG_INDEXED = 2  /* 1 byte a pixel: an index into the palette */
+    WIN16_PNG_RGB = 0,    /* 3 bytes a pixel: red, green, blue */
+    WIN16_PNG_RGBA = 1,   /* 4 bytes a pixel: red, green, blue, alpha (not premultiplied) */
+    WIN16_PNG_INDEXED = 2 /* 1 byte a pixel: an index into the palette */
 };
 
 /* The row filters of PNG, as a set (bit k for filter type k). */
@@ -32,11 +32,11 @@ enum {
 };
 
 typedef struct Win16PngPicture {
-    uint32_t width, height;  /* 1 to 2^31 - 1 each */
-    uint32_t format;         /* WIN16_PNG_RGB, _RGBA or _INDEXED */
-    const uint8_t* pixels;   /* rows from the top */
-    size_t size;             /* bytes readable at pixels */
-    size_t stride;           /* bytes from one row to the next; 0 when rows are packed */
+    uint32_t width, height; /* 1 to 2^31 - 1 each */
+    uint32_t format;        /* WIN16_PNG_RGB, _RGBA or _INDEXED */
+    const uint8_t* pixels;  /* rows from the top */
+    size_t size;            /* bytes readable at pixels */
+    size_t stride;          /* bytes from one row to the next; 0 when rows are packed */
     /* INDEXED: paletteCount (1 to 256) entries of red, green, blue, alpha.
      * A pixel whose index lies beyond them is opaque black. */
     const uint8_t* palette;

@@ -216,8 +216,7 @@ WIN16_API int16_t GetClassName(HWND wnd, char* buffer, int16_t size);
 
 /* --- windows --- */
 WIN16_API HWND CreateWindow(const char* className, const char* title, uint32_t style, int16_t x, int16_t y,
-                            int16_t width, int16_t height, HWND parent, HMENU menu, HINSTANCE instance,
-                            void* param);
+                            int16_t width, int16_t height, HWND parent, HMENU menu, HINSTANCE instance, void* param);
 WIN16_API BOOL16 DestroyWindow(HWND wnd);
 WIN16_API BOOL16 ShowWindow(HWND wnd, int16_t command);
 WIN16_API BOOL16 IsWindow(HWND wnd);

@@ -33,15 +33,13 @@ RASTEL_API int16_t XRELEASEDC(uint16_t hwnd, uint16_t hdc);
 RASTEL_API int32_t XGETSADD(RastelFarPtr address);
 RASTEL_API int16_t SETMEMBUFF(int16_t mode);
 RASTEL_API int16_t XDISKPARMS(uint16_t fileHandle, int16_t ignored);
-RASTEL_API int16_t XSETWINPARMS(uint16_t noAlign, uint16_t hbmLine, uint16_t hdcWin,
-                                uint16_t hdcLine, int16_t rowCount, int16_t winOriginX,
-                                int16_t winOriginY, int16_t winMode, int32_t lineLength);
+RASTEL_API int16_t XSETWINPARMS(uint16_t noAlign, uint16_t hbmLine, uint16_t hdcWin, uint16_t hdcLine, int16_t rowCount,
+                                int16_t winOriginX, int16_t winOriginY, int16_t winMode, int32_t lineLength);
 RASTEL_API int16_t SETSCREENPARMS(int16_t rowBytes, int16_t rows);
 
 /* GIF decoding and line output */
-RASTEL_API int32_t XDECOMPRESS(int16_t spare, int16_t minCodeSize, int16_t originX,
-                               int16_t topRow, int16_t lineWidth, int16_t imageHeight,
-                               int16_t interlaced);
+RASTEL_API int32_t XDECOMPRESS(int16_t spare, int16_t minCodeSize, int16_t originX, int16_t topRow, int16_t lineWidth,
+                               int16_t imageHeight, int16_t interlaced);
 RASTEL_API int16_t CHKESCKEY(void);
 
 /* raw file blocks and drives */
@@ -115,15 +113,14 @@ RASTEL_API int16_t GETZOOMMODE(void);
 RASTEL_API int16_t SETZOOMMODE(int16_t mode);
 RASTEL_API int16_t XRESIZEPARMS(int16_t newWidth, int16_t oldWidth);
 RASTEL_API int16_t YRESIZEPARMS(int16_t newHeight, int16_t oldHeight);
-RASTEL_API int16_t XRESIZE(uint16_t hdcRow, uint16_t hbmRow, int16_t firstColumn,
-                           int16_t endColumn, int16_t firstRow, int16_t lastRow, int16_t xDest,
-                           int16_t yDest, int16_t hFile);
+RASTEL_API int16_t XRESIZE(uint16_t hdcRow, uint16_t hbmRow, int16_t firstColumn, int16_t endColumn, int16_t firstRow,
+                           int16_t lastRow, int16_t xDest, int16_t yDest, int16_t hFile);
 RASTEL_API uint16_t READXPT(int16_t column);
 RASTEL_API uint16_t READYPT(int16_t row);
 
 /* rectangle fill and line buffer */
-RASTEL_API int16_t ZTFILLRECT(int16_t left, int16_t top, int16_t width, int16_t height,
-                              int16_t colorIndex, int16_t xOffset, int16_t yOffset);
+RASTEL_API int16_t ZTFILLRECT(int16_t left, int16_t top, int16_t width, int16_t height, int16_t colorIndex,
+                              int16_t xOffset, int16_t yOffset);
 RASTEL_API int16_t XCLEARPIXBUFF(int16_t count);
 RASTEL_API int16_t ZTXRESIZE(int16_t newWidth, int16_t newRow, int16_t oldWidth, int16_t oldRow);
 

@@ -27,8 +27,8 @@ std::string outputNameProblem(const std::string& option, const std::string& name
     const char* wanted = format == OutputFormat::Png ? "png" : "bmp";
     if (ext.empty() || ext == wanted) return {};
     const std::string kind = format == OutputFormat::Png ? "PNG" : "BMP";
-    return option + " writes a " + kind + " file, but " + quoted(name) + " ends in ." + ext +
-           " (name it ." + wanted + ", without an extension, or - for standard output)";
+    return option + " writes a " + kind + " file, but " + quoted(name) + " ends in ." + ext + " (name it ." + wanted +
+           ", without an extension, or - for standard output)";
 }
 
 }  // namespace ostrel

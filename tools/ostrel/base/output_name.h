@@ -8,7 +8,10 @@
 
 namespace ostrel {
 
-enum class OutputFormat { Png, Bmp };
+enum class OutputFormat {
+    Png,
+    Bmp
+};
 
 // "-": the output goes to standard output.
 inline bool isStandardOutput(const std::string& name) { return name == "-"; }

@@ -11,10 +11,10 @@ std::optional<Packing> packingNamed(std::string_view name) {
 
 std::string packingName(Packing packing) {
     switch (packing) {
-    case Packing::Rgb555: return "5-5-5";
-    case Packing::Rgb565: return "5-6-5";
-    case Packing::Rgb655: return "6-5-5";
-    case Packing::Rgb664: return "6-6-4";
+        case Packing::Rgb555: return "5-5-5";
+        case Packing::Rgb565: return "5-6-5";
+        case Packing::Rgb655: return "6-5-5";
+        case Packing::Rgb664: return "6-6-4";
     }
     return {};
 }

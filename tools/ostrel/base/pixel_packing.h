@@ -9,7 +9,12 @@
 
 namespace ostrel {
 
-enum class Packing { Rgb555, Rgb565, Rgb655, Rgb664 };
+enum class Packing {
+    Rgb555,
+    Rgb565,
+    Rgb655,
+    Rgb664
+};
 
 // "565", "655" or "664".
 std::optional<Packing> packingNamed(std::string_view name);

@@ -96,9 +96,7 @@ std::string quoted(std::string_view text) {
     return out + "\"";
 }
 
-std::string shownName(std::string_view name) {
-    return needsQuotes(name) ? quoted(name) : std::string(name);
-}
+std::string shownName(std::string_view name) { return needsQuotes(name) ? quoted(name) : std::string(name); }
 
 void sayProblem(std::ostream& err, std::string_view name, std::string_view problem) {
     err << "ostrel: " << shownName(name) << ": " << problem << '\n';

@@ -18,9 +18,7 @@ std::optional<std::int64_t> parseWholeNumber(std::string_view text, std::int64_t
     }
     // The magnitude is gathered unsigned and compared with the largest one
     // the range allows on that side at every digit, so nothing overflows.
-    auto magnitudeOf = [](std::int64_t v) {
-        return v < 0 ? std::uint64_t(-(v + 1)) + 1 : std::uint64_t(v);
-    };
+    auto magnitudeOf = [](std::int64_t v) { return v < 0 ? std::uint64_t(-(v + 1)) + 1 : std::uint64_t(v); };
     std::uint64_t limit = 0;
     if (negative)
         limit = min < 0 ? magnitudeOf(min) : 0;

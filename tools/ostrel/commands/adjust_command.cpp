@@ -37,14 +37,17 @@ int runAdjust(const AdjustRequest& request, std::ostream& out, std::ostream& err
 
     for (const RowOperation& op : request.operations) apply(op, bitmap);
 
-    outputs.write("--window", "window", [&bitmap](OutputSink& sink) {
-        std::vector<std::uint8_t> rgb;
-        if (std::string problem = showOnWindow(bitmap, 24, rgb); !problem.empty()) return problem;
-        return writePngOutput(rgb, bitmap.width(), bitmap.height(), sink);
-    }, err);
-    outputs.write("--bmp", "bitmap", [&bitmap](OutputSink& sink) {
-        return writeBmp(bitmap.packed(), RowBitmapHeadBytes, sink);
-    }, err);
+    outputs.write(
+        "--window", "window",
+        [&bitmap](OutputSink& sink) {
+            std::vector<std::uint8_t> rgb;
+            if (std::string problem = showOnWindow(bitmap, 24, rgb); !problem.empty()) return problem;
+            return writePngOutput(rgb, bitmap.width(), bitmap.height(), sink);
+        },
+        err);
+    outputs.write(
+        "--bmp", "bitmap", [&bitmap](OutputSink& sink) { return writeBmp(bitmap.packed(), RowBitmapHeadBytes, sink); },
+        err);
     int status = outputs.failed() ? 1 : 0;
     for (const std::string& d : damage) sayProblem(err, request.file, d);
     if (!damage.empty()) status = 1;

@@ -22,8 +22,8 @@ struct AdjustRequest {
     std::optional<Packing> packing;        // of 16-bit Targa words
     std::optional<std::string> windowPng;
     std::optional<std::string> bmp;
-    std::size_t frame = 0;                 // of an animation, composed
-    Backdrop backdrop;                     // behind transparent pixels
+    std::size_t frame = 0;  // of an animation, composed
+    Backdrop backdrop;      // behind transparent pixels
 };
 
 struct HsvRequest {

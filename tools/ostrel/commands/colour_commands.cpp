@@ -56,7 +56,8 @@ std::string writeStrip(const std::vector<std::uint8_t>& records, OutputSink& sin
     std::vector<std::uint8_t> rgb(std::size_t{3} * width * SwatchHeight);
     for (std::uint32_t y = 0; y < SwatchHeight; ++y)
         for (std::uint32_t x = 0; x < width; ++x)
-            for (std::size_t c = 0; c < 3; ++c) rgb[3 * (std::size_t{width} * y + x) + c] = records[4 * (x / SwatchWidth) + c];
+            for (std::size_t c = 0; c < 3; ++c)
+                rgb[3 * (std::size_t{width} * y + x) + c] = records[4 * (x / SwatchWidth) + c];
     return writePngOutput(rgb, width, SwatchHeight, sink);
 }
 
@@ -115,7 +116,8 @@ int runFade(const FadeRequest& request, std::ostream& out, std::ostream& err) {
         sayProblem(err, *request.windowPng, "not written: there are no records to show");
         return 1;
     }
-    outputs.write("--window", "window", [&records](OutputSink& sink) { return writeStrip(records, sink); }, err);
+    outputs.write(
+        "--window", "window", [&records](OutputSink& sink) { return writeStrip(records, sink); }, err);
     for (const std::string& line : outputs.written()) out << line << '\n';
     return outputs.failed() ? 1 : 0;
 }

@@ -205,16 +205,14 @@ Command parseResize(const std::vector<std::string>& args) {
         {"--width", "a value",
          [&r](const std::string& value) -> std::string {
              auto width = wholeNumber(value, 1, MaxResizeWidth);
-             if (!width)
-                 return "bad width " + quoted(value) + " (1 to " + std::to_string(MaxResizeWidth) + ")";
+             if (!width) return "bad width " + quoted(value) + " (1 to " + std::to_string(MaxResizeWidth) + ")";
              r.width = static_cast<std::uint32_t>(*width);
              return {};
          }},
         {"--height", "a value",
          [&r](const std::string& value) -> std::string {
              auto height = wholeNumber(value, 1, MaxResizeHeight);
-             if (!height)
-                 return "bad height " + quoted(value) + " (1 to " + std::to_string(MaxResizeHeight) + ")";
+             if (!height) return "bad height " + quoted(value) + " (1 to " + std::to_string(MaxResizeHeight) + ")";
              r.height = static_cast<std::uint32_t>(*height);
              return {};
          }},
@@ -341,9 +339,9 @@ Command parseFade(const std::vector<std::string>& args) {
 }  // namespace
 
 bool Command::writesToStandardOutput() const {
-    const std::optional<std::string>* outputs[] = {&view.windowPng, &view.memoryBmp, &view.picturePng, &resize.windowPng,
-                                                   &resize.memoryBmp, &adjust.windowPng, &adjust.bmp,
-                                                   &fade.windowPng};
+    const std::optional<std::string>* outputs[] = {&view.windowPng,   &view.memoryBmp,   &view.picturePng,
+                                                   &resize.windowPng, &resize.memoryBmp, &adjust.windowPng,
+                                                   &adjust.bmp,       &fade.windowPng};
     for (const std::optional<std::string>* o : outputs)
         if (*o && isStandardOutput(**o)) return true;
     return false;

@@ -12,7 +12,16 @@
 namespace ostrel {
 
 struct Command {
-    enum class Kind { View, Info, Resize, Adjust, Hsv, Fade, Help, UsageError } kind = Kind::UsageError;
+    enum class Kind {
+        View,
+        Info,
+        Resize,
+        Adjust,
+        Hsv,
+        Fade,
+        Help,
+        UsageError
+    } kind = Kind::UsageError;
     ViewRequest view;
     ResizeRequest resize;
     AdjustRequest adjust;

@@ -50,15 +50,16 @@ std::string adjustUsageLines() {
 }  // namespace
 
 std::string usageText() {
-    return std::string("usage: ostrel view FILE [--depth D] [--window OUT.png] [--memory OUT.bmp] [--frame N]\n"
-           "                   [--picture OUT.png] [--background C]\n"
-           "                   [--show [--pace N]] [--zoom WxH [--via-file]] [--packing 565|655|664]\n"
-           "       ostrel view FILE|FOLDER... --show [--depth D] [--background R,G,B]\n"
-           "       ostrel    (alone, on a desktop: the viewer on the current folder's pictures)\n"
-           "       ostrel info FILE...\n"
-           "       ostrel resize FILE --width W --height H [--memory OUT.bmp] [--window OUT.png] [--depth D]\n"
-           "                     [--frame N] [--background C]\n"
-           "       (-- before FILE when its name starts with '-')\n") +
+    return std::string(
+               "usage: ostrel view FILE [--depth D] [--window OUT.png] [--memory OUT.bmp] [--frame N]\n"
+               "                   [--picture OUT.png] [--background C]\n"
+               "                   [--show [--pace N]] [--zoom WxH [--via-file]] [--packing 565|655|664]\n"
+               "       ostrel view FILE|FOLDER... --show [--depth D] [--background R,G,B]\n"
+               "       ostrel    (alone, on a desktop: the viewer on the current folder's pictures)\n"
+               "       ostrel info FILE...\n"
+               "       ostrel resize FILE --width W --height H [--memory OUT.bmp] [--window OUT.png] [--depth D]\n"
+               "                     [--frame N] [--background C]\n"
+               "       (-- before FILE when its name starts with '-')\n") +
            adjustUsageLines() +
            "       ostrel COMMAND --help\n"
            "       ostrel --version\n";
@@ -125,11 +126,13 @@ std::string viewHelp() {
            "  --help            show this help\n"
            "  --                what follows is FILE, even when it starts with '-'\n"
            "\n"
-           "\n" + std::string(FormatsText) +
+           "\n" +
+           std::string(FormatsText) +
            "A picture held at full colour is drawn on the window as 24-bit rows and held\n"
            "as a bitmap of its own depth (16-bit Targa words repacked to 5-5-5 by the\n"
            "library); --memory writes that bitmap.\n"
-           "\n" + LimitsText +
+           "\n" +
+           LimitsText +
            "A GIF file is read up to its 100000th frame. A file without colour tables is\n"
            "shown in greys (pixel value v as grey v).\n"
            "\n"
@@ -138,7 +141,8 @@ std::string viewHelp() {
            "24-bit pictures are drawn as they are at depths 24 and 16, and in the nearest\n"
            "of 216 colours (six levels of each primary) in the memory image and at the\n"
            "other depths.\n"
-           "\n" + OutputsText +
+           "\n" +
+           OutputsText +
            "\n"
            "Exit status: 0 the image was shown whole (every line of every frame reached\n"
            "the window); 1 the file cannot be read or shown whole, or an output cannot be\n"
@@ -160,7 +164,8 @@ std::string infoHelp() {
            "expands to check that it gives every line. Of the other formats: the kind of\n"
            "file, its size, its colour table and whether it is transparent. Several files\n"
            "are described in turn, a blank line between them.\n"
-           "\n" + std::string(FormatsText) +
+           "\n" +
+           std::string(FormatsText) +
            "\n"
            "Exit status: 0 every structure was read to its end; 1 a file cannot be read,\n"
            "is of no format above, holds no image or ends early (a message on stderr\n"
@@ -193,7 +198,8 @@ std::string resizeHelp() {
            "\n"
            "Pictures up to 21845 pixels wide are resized; each bitmap lies in one memory\n"
            "block of at most 512 MiB.\n"
-           "\n" + std::string(FormatsText) + "\n" + LimitsText + "\n" + OutputsText +
+           "\n" +
+           std::string(FormatsText) + "\n" + LimitsText + "\n" + OutputsText +
            "\n"
            "Exit status: 0 the picture was resized and written; 1 the file cannot be read,\n"
            "decoded whole or resized, or an output cannot be written (a message on stderr\n"
@@ -238,7 +244,8 @@ std::string adjustHelp() {
            "\n"
            "16-bit Targa levels of 5 bits become v x 255 / 31.\n"
            "Rows are at most 6401 pixels wide (3200 with --mosaic), the library's row buffer.\n"
-           "\n" + std::string(FormatsText) + "\n" + OutputsText +
+           "\n" +
+           std::string(FormatsText) + "\n" + OutputsText +
            "\n"
            "Exit status: 0 the picture was changed and written; 1 the file cannot be read\n"
            "or shown whole (a message on stderr says why; when the image data is damaged\n"

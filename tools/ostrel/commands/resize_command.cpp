@@ -41,15 +41,18 @@ int runResize(const ResizeRequest& request, std::ostream& out, std::ostream& err
         sayProblem(err, request.file, problem);
         return 1;
     }
-    outputs.write("--memory", "memory image", [&resized](OutputSink& sink) {
-        return writeBmp(resized.memoryImage, resized.memoryHeadBytes, sink);
-    }, err);
-    outputs.write("--window", "true-colour copy", [&resized](OutputSink& sink) {
-        return writePngOutput(resized.trueColourRgb, resized.width, resized.height, sink);
-    }, err);
+    outputs.write(
+        "--memory", "memory image",
+        [&resized](OutputSink& sink) { return writeBmp(resized.memoryImage, resized.memoryHeadBytes, sink); }, err);
+    outputs.write(
+        "--window", "true-colour copy",
+        [&resized](OutputSink& sink) {
+            return writePngOutput(resized.trueColourRgb, resized.width, resized.height, sink);
+        },
+        err);
     if (outputs.failed()) status = 1;
-    out << shownName(request.file) << ": " << picture.width << " x " << picture.height << " resized to " << resized.width
-        << " x " << resized.height << " at depth " << request.depth << '\n';
+    out << shownName(request.file) << ": " << picture.width << " x " << picture.height << " resized to "
+        << resized.width << " x " << resized.height << " at depth " << request.depth << '\n';
     for (const std::string& line : outputs.written()) out << line << '\n';
     return status;
 }

@@ -15,10 +15,10 @@ namespace ostrel {
 
 struct ResizeRequest {
     std::string file;
-    int depth = 24;                      // the display colour mode of the decode
-    std::uint32_t width = 0, height = 0;  // the new size
-    std::size_t frame = 0;                // of an animation, composed
-    Backdrop backdrop;                    // behind transparent pixels
+    int depth = 24;                        // the display colour mode of the decode
+    std::uint32_t width = 0, height = 0;   // the new size
+    std::size_t frame = 0;                 // of an animation, composed
+    Backdrop backdrop;                     // behind transparent pixels
     std::optional<std::string> memoryBmp;  // the resized memory image
     std::optional<std::string> windowPng;  // the resized true-colour copy
 };

@@ -29,8 +29,8 @@ std::optional<IndexedPicture> windowThroughMemoryImage(const Picture& picture) {
         const std::uint8_t* e = dib.data() + 40 + 4 * i;  // blue, green, red, reserved
         colours[i] = {e[2], e[1], e[0]};
     }
-    return indexThroughTable(picture.windowRgb, picture.width, picture.height, dib.data() + PackedDibHeadBytes,
-                             stride, colours);
+    return indexThroughTable(picture.windowRgb, picture.width, picture.height, dib.data() + PackedDibHeadBytes, stride,
+                             colours);
 }
 
 // `printed` counts the files described so far, a blank line between them.
@@ -104,19 +104,26 @@ int runView(const ViewRequest& request, std::ostream& out, std::ostream& err) {
 
     std::optional<IndexedPicture> indexed;
     if (outputs.find("--window") && !request.zoom) indexed = windowThroughMemoryImage(picture);
-    outputs.write("--window", "window", [&](OutputSink& sink) {
-        // With a zoom the window written is the zoomed one.
-        if (request.zoom) return writePngOutput(picture.zoomRgb, request.zoom->width, request.zoom->height, sink);
-        return writePngOutput(picture.windowRgb, picture.width, picture.height, sink, indexed ? &*indexed : nullptr);
-    }, err);
-    outputs.write("--memory", "memory image", [&picture](OutputSink& sink) {
-        return writeBmp(picture.memoryImage, picture.memoryHeadBytes, sink);
-    }, err);
-    outputs.write("--picture", "picture", [&picture](OutputSink& sink) -> std::string {
-        if (picture.pictureRgba.empty()) return "this kind of picture is not held at full colour";
-        auto put = [&sink](const std::uint8_t* data, std::size_t size) { sink.write(data, size); };
-        return writeRgbaPng(picture.pictureRgba, picture.width, picture.height, put);
-    }, err);
+    outputs.write(
+        "--window", "window",
+        [&](OutputSink& sink) {
+            // With a zoom the window written is the zoomed one.
+            if (request.zoom) return writePngOutput(picture.zoomRgb, request.zoom->width, request.zoom->height, sink);
+            return writePngOutput(picture.windowRgb, picture.width, picture.height, sink,
+                                  indexed ? &*indexed : nullptr);
+        },
+        err);
+    outputs.write(
+        "--memory", "memory image",
+        [&picture](OutputSink& sink) { return writeBmp(picture.memoryImage, picture.memoryHeadBytes, sink); }, err);
+    outputs.write(
+        "--picture", "picture",
+        [&picture](OutputSink& sink) -> std::string {
+            if (picture.pictureRgba.empty()) return "this kind of picture is not held at full colour";
+            auto put = [&sink](const std::uint8_t* data, std::size_t size) { sink.write(data, size); };
+            return writeRgbaPng(picture.pictureRgba, picture.width, picture.height, put);
+        },
+        err);
     int status = outputs.failed() ? 1 : 0;
     for (const std::string& damage : picture.damage) sayProblem(err, request.file, damage);
     if (!picture.damage.empty()) status = 1;

@@ -23,10 +23,10 @@ struct ViewRequest {
     std::optional<std::string> memoryBmp;
     std::optional<std::string> picturePng;  // --picture: the composed frame as RGBA
     Backdrop backdrop;                      // --background
-    std::optional<Packing> packing;  // of a 16-bit Targa file's words
-    bool show = false;              // --show: in a window on the desktop
-    std::uint32_t linesPerSecond = 0;  // --pace: 0 unpaced
-    std::optional<ZoomRequest> zoom;   // --zoom WxH [--via-file]
+    std::optional<Packing> packing;         // of a 16-bit Targa file's words
+    bool show = false;                      // --show: in a window on the desktop
+    std::uint32_t linesPerSecond = 0;       // --pace: 0 unpaced
+    std::optional<ZoomRequest> zoom;        // --zoom WxH [--via-file]
 };
 
 // Exit status: 0 done, 1 the file could not be shown whole (a message on

@@ -99,7 +99,11 @@ private:
     void dropEscapeTyped();
     int nextEvent(int timeoutMs, WIN16_SCREEN_EVENT& event);
 
-    enum class ZoomMode { FitIfLarger, Fit, Scale };
+    enum class ZoomMode {
+        FitIfLarger,
+        Fit,
+        Scale
+    };
 
     std::vector<std::string> files_;
     std::size_t index_ = 0;
@@ -216,11 +220,11 @@ void Viewer::rebuild() {
     const PixelSize room = window_.size();
     PixelSize size = pictureSize_;
     switch (zoomMode_) {
-    case ZoomMode::FitIfLarger:
-        if (size.width > room.width || size.height > room.height) size = fitInside(size, room);
-        break;
-    case ZoomMode::Fit: size = fitInside(size, room); break;
-    case ZoomMode::Scale: size = scaled(size, scale_); break;
+        case ZoomMode::FitIfLarger:
+            if (size.width > room.width || size.height > room.height) size = fitInside(size, room);
+            break;
+        case ZoomMode::Fit: size = fitInside(size, room); break;
+        case ZoomMode::Scale: size = scaled(size, scale_); break;
     }
     if (size == pictureSize_) {
         view_ = *picture;
@@ -398,84 +402,85 @@ void Viewer::act(ViewerAction action) {
     const std::int64_t stepX = std::max<std::uint32_t>(room.width / 8, 1);
     const std::int64_t stepY = std::max<std::uint32_t>(room.height / 8, 1);
     switch (action) {
-    case A::NextFile: goTo(index_ + 1 < count ? index_ + 1 : 0, 1); break;
-    case A::PreviousFile: goTo(index_ > 0 ? index_ - 1 : count - 1, -1); break;
-    case A::FirstFile: goTo(0, 1); break;
-    case A::LastFile: goTo(count - 1, -1); break;
-    case A::NextFrame:
-        playing_ = false;
-        setFrame(frame_ + 1 < source_->frameCount() ? frame_ + 1 : 0);
-        break;
-    case A::PreviousFrame:
-        playing_ = false;
-        setFrame(frame_ > 0 ? frame_ - 1 : source_->frameCount() - 1);
-        break;
-    case A::PlayPause:
-        if (source_->frameCount() < 2) break;
-        playing_ = !playing_;
-        loopsDone_ = 0;
-        due_ = Clock::now() + frameDelay(source_->delay(frame_));
-        show();
-        break;
-    case A::ZoomIn:
-    case A::ZoomOut:
-        if (pictureSize_.width == 0) break;
-        scale_ = action == A::ZoomIn ? std::min(scale_ * ZoomStep, largestScale(pictureSize_)) : scale_ / ZoomStep;
-        zoomMode_ = ZoomMode::Scale;
-        rebuild();
-        show();
-        break;
-    case A::FitWindow:
-    case A::ActualSize:
-        zoomMode_ = action == A::FitWindow ? ZoomMode::Fit : ZoomMode::Scale;
-        scale_ = 1;
-        rebuild();
-        show();
-        break;
-    case A::ScrollLeft: scroll(-stepX, 0); break;
-    case A::ScrollRight: scroll(stepX, 0); break;
-    case A::ScrollUp: scroll(0, -stepY); break;
-    case A::ScrollDown: scroll(0, stepY); break;
-    case A::NextDepth:
-        depth_ = nextDepth(depth_);
-        frames_.assign(source_->frameCount(), nullptr);
-        keptBytes_ = 0;
-        rebuild();
-        show();
-        break;
-    case A::BrightnessDown:
-    case A::BrightnessUp:
-    case A::ContrastDown:
-    case A::ContrastUp: {
-        RowOperation op;
-        const bool brightness = action == A::BrightnessDown || action == A::BrightnessUp;
-        op.kind = brightness ? RowOperation::Kind::Brightness : RowOperation::Kind::Contrast;
-        op.percent = action == A::BrightnessDown || action == A::ContrastDown ? 90 : 110;
-        operations_.push_back(op);
-        rebuild();
-        show();
-        break;
-    }
-    case A::Grey:
-    case A::Mosaic:
-        operations_.push_back(RowOperation{action == A::Grey ? RowOperation::Kind::Grey : RowOperation::Kind::Mosaic});
-        rebuild();
-        show();
-        break;
-    case A::AsRead:
-        operations_.clear();
-        rebuild();
-        show();
-        break;
-    case A::Fade: fade(); break;
-    case A::Info:
-        info_ = !info_;
-        show();
-        break;
-    case A::Save: save(); break;
-    case A::None:
-    case A::Escape:
-    case A::Quit: break;
+        case A::NextFile: goTo(index_ + 1 < count ? index_ + 1 : 0, 1); break;
+        case A::PreviousFile: goTo(index_ > 0 ? index_ - 1 : count - 1, -1); break;
+        case A::FirstFile: goTo(0, 1); break;
+        case A::LastFile: goTo(count - 1, -1); break;
+        case A::NextFrame:
+            playing_ = false;
+            setFrame(frame_ + 1 < source_->frameCount() ? frame_ + 1 : 0);
+            break;
+        case A::PreviousFrame:
+            playing_ = false;
+            setFrame(frame_ > 0 ? frame_ - 1 : source_->frameCount() - 1);
+            break;
+        case A::PlayPause:
+            if (source_->frameCount() < 2) break;
+            playing_ = !playing_;
+            loopsDone_ = 0;
+            due_ = Clock::now() + frameDelay(source_->delay(frame_));
+            show();
+            break;
+        case A::ZoomIn:
+        case A::ZoomOut:
+            if (pictureSize_.width == 0) break;
+            scale_ = action == A::ZoomIn ? std::min(scale_ * ZoomStep, largestScale(pictureSize_)) : scale_ / ZoomStep;
+            zoomMode_ = ZoomMode::Scale;
+            rebuild();
+            show();
+            break;
+        case A::FitWindow:
+        case A::ActualSize:
+            zoomMode_ = action == A::FitWindow ? ZoomMode::Fit : ZoomMode::Scale;
+            scale_ = 1;
+            rebuild();
+            show();
+            break;
+        case A::ScrollLeft: scroll(-stepX, 0); break;
+        case A::ScrollRight: scroll(stepX, 0); break;
+        case A::ScrollUp: scroll(0, -stepY); break;
+        case A::ScrollDown: scroll(0, stepY); break;
+        case A::NextDepth:
+            depth_ = nextDepth(depth_);
+            frames_.assign(source_->frameCount(), nullptr);
+            keptBytes_ = 0;
+            rebuild();
+            show();
+            break;
+        case A::BrightnessDown:
+        case A::BrightnessUp:
+        case A::ContrastDown:
+        case A::ContrastUp: {
+            RowOperation op;
+            const bool brightness = action == A::BrightnessDown || action == A::BrightnessUp;
+            op.kind = brightness ? RowOperation::Kind::Brightness : RowOperation::Kind::Contrast;
+            op.percent = action == A::BrightnessDown || action == A::ContrastDown ? 90 : 110;
+            operations_.push_back(op);
+            rebuild();
+            show();
+            break;
+        }
+        case A::Grey:
+        case A::Mosaic:
+            operations_.push_back(
+                RowOperation{action == A::Grey ? RowOperation::Kind::Grey : RowOperation::Kind::Mosaic});
+            rebuild();
+            show();
+            break;
+        case A::AsRead:
+            operations_.clear();
+            rebuild();
+            show();
+            break;
+        case A::Fade: fade(); break;
+        case A::Info:
+            info_ = !info_;
+            show();
+            break;
+        case A::Save: save(); break;
+        case A::None:
+        case A::Escape:
+        case A::Quit: break;
     }
 }
 
@@ -517,25 +522,26 @@ int Viewer::run() {
             continue;
         }
         switch (event.kind) {
-        case WIN16_SCREEN_CLOSED: return 0;
-        case WIN16_SCREEN_RESIZE:
-            resized({static_cast<std::uint32_t>(std::max(event.x, 1)), static_cast<std::uint32_t>(std::max(event.y, 1))});
-            break;
-        case WIN16_SCREEN_WHEEL: scroll(std::int64_t{event.x} * 48, std::int64_t{event.y} * 48); break;
-        case WIN16_SCREEN_DRAG: scroll(-std::int64_t{event.x}, -std::int64_t{event.y}); break;
-        case WIN16_SCREEN_KEY: {
-            const ViewerAction action = viewerAction(event.key, event.character);
-            if (action == ViewerAction::Quit || action == ViewerAction::Escape) return 0;
-            const Clock::time_point began = Clock::now();
-            act(action);
-            if (times_) {
-                std::fprintf(times_, "key %d %c %.3f ms\n", event.key, event.character ? event.character : '.',
-                             std::chrono::duration<double, std::milli>(Clock::now() - began).count());
-                std::fflush(times_);
+            case WIN16_SCREEN_CLOSED: return 0;
+            case WIN16_SCREEN_RESIZE:
+                resized({static_cast<std::uint32_t>(std::max(event.x, 1)),
+                         static_cast<std::uint32_t>(std::max(event.y, 1))});
+                break;
+            case WIN16_SCREEN_WHEEL: scroll(std::int64_t{event.x} * 48, std::int64_t{event.y} * 48); break;
+            case WIN16_SCREEN_DRAG: scroll(-std::int64_t{event.x}, -std::int64_t{event.y}); break;
+            case WIN16_SCREEN_KEY: {
+                const ViewerAction action = viewerAction(event.key, event.character);
+                if (action == ViewerAction::Quit || action == ViewerAction::Escape) return 0;
+                const Clock::time_point began = Clock::now();
+                act(action);
+                if (times_) {
+                    std::fprintf(times_, "key %d %c %.3f ms\n", event.key, event.character ? event.character : '.',
+                                 std::chrono::duration<double, std::milli>(Clock::now() - began).count());
+                    std::fflush(times_);
+                }
+                break;
             }
-            break;
-        }
-        default: break;
+            default: break;
         }
     }
 }

@@ -25,7 +25,7 @@ double largestScale(PixelSize picture);
 // column or row shown) is held between 0 and the part that is hidden, and
 // the corner lies at minus it.
 struct Placement {
-    std::int32_t x = 0, y = 0;             // the picture's corner in the window
+    std::int32_t x = 0, y = 0;               // the picture's corner in the window
     std::uint32_t scrollX = 0, scrollY = 0;  // scroll, once held in range
 };
 Placement place(PixelSize picture, PixelSize window, std::int64_t scrollX, std::int64_t scrollY);

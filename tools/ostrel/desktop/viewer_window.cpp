@@ -25,8 +25,7 @@ void ViewerWindow::fill(std::uint32_t x, std::uint32_t y, std::uint32_t w, std::
                static_cast<std::int16_t>(h), 0, 0, 0);
 }
 
-void ViewerWindow::draw(const std::vector<std::uint8_t>& rgb, PixelSize picture, const Placement& at,
-                        Rgb background) {
+void ViewerWindow::draw(const std::vector<std::uint8_t>& rgb, PixelSize picture, const Placement& at, Rgb background) {
     if (!session_) return;
     // The part of the window the picture covers.
     const std::int64_t left = std::max<std::int64_t>(at.x, 0), top = std::max<std::int64_t>(at.y, 0);

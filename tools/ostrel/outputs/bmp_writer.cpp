@@ -43,8 +43,8 @@ std::array<std::uint8_t, PackedDibHeadBytes> packedDibHead(std::uint32_t width, 
 }
 
 std::vector<std::uint8_t> cropPackedDib(std::span<const std::uint8_t> dib, std::uint32_t dibWidth,
-                                        std::uint32_t dibHeight, std::uint32_t width,
-                                        std::uint32_t height, const std::array<Rgb, 256>& colours) {
+                                        std::uint32_t dibHeight, std::uint32_t width, std::uint32_t height,
+                                        const std::array<Rgb, 256>& colours) {
     width = std::min(width, dibWidth);
     height = std::min(height, dibHeight);
     std::uint32_t fromStride = dibStride(dibWidth), toStride = dibStride(width);
@@ -54,8 +54,7 @@ std::vector<std::uint8_t> cropPackedDib(std::span<const std::uint8_t> dib, std::
     if (dib.size() < PackedDibHeadBytes + std::size_t{fromStride} * dibHeight) return out;
     // Image row y is stored at row (height - 1 - y) from the bottom.
     for (std::uint32_t y = 0; y < height; ++y) {
-        const std::uint8_t* from =
-            dib.data() + PackedDibHeadBytes + std::size_t{fromStride} * (dibHeight - 1 - y);
+        const std::uint8_t* from = dib.data() + PackedDibHeadBytes + std::size_t{fromStride} * (dibHeight - 1 - y);
         std::uint8_t* to = out.data() + PackedDibHeadBytes + std::size_t{toStride} * (height - 1 - y);
         std::memcpy(to, from, width);
     }

@@ -25,8 +25,8 @@ std::array<std::uint8_t, PackedDibHeadBytes> packedDibHead(std::uint32_t width, 
 // A packed bitmap of the top-left `width` x `height` pixels of `dib` (itself
 // `dibWidth` x `dibHeight`), with the colours given.
 std::vector<std::uint8_t> cropPackedDib(std::span<const std::uint8_t> dib, std::uint32_t dibWidth,
-                                        std::uint32_t dibHeight, std::uint32_t width,
-                                        std::uint32_t height, const std::array<Rgb, 256>& colours);
+                                        std::uint32_t dibHeight, std::uint32_t width, std::uint32_t height,
+                                        const std::array<Rgb, 256>& colours);
 
 // A BMP file: the 14-byte file header followed by the packed bitmap, whose
 // pixels start `headBytes` into it (header and colour table).
@@ -34,8 +34,7 @@ std::vector<std::uint8_t> bmpFile(std::span<const std::uint8_t> packedDib,
                                   std::uint32_t headBytes = PackedDibHeadBytes);
 // That file header alone, for writing the two parts without copying them
 // into one.
-std::array<std::uint8_t, 14> bmpFileHeader(std::size_t packedDibBytes,
-                                           std::uint32_t headBytes = PackedDibHeadBytes);
+std::array<std::uint8_t, 14> bmpFileHeader(std::size_t packedDibBytes, std::uint32_t headBytes = PackedDibHeadBytes);
 
 // The one writer of BMP files: every BMP output (the 256-colour memory
 // image, a picture's own 24- or 16-bit bitmap, resized or changed) is its

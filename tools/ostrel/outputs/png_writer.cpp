@@ -15,8 +15,7 @@ int toWriter(void* context, const std::uint8_t* data, std::size_t size) {
 }  // namespace
 
 std::optional<IndexedPicture> indexThroughTable(std::span<const std::uint8_t> rgb, std::uint32_t width,
-                                                std::uint32_t height, const std::uint8_t* rows,
-                                                std::size_t stride,
+                                                std::uint32_t height, const std::uint8_t* rows, std::size_t stride,
                                                 const std::array<std::array<std::uint8_t, 3>, 256>& colours) {
     const std::size_t pixels = std::size_t{width} * height;
     if (rgb.size() / 3 < pixels || stride < width) return std::nullopt;
@@ -27,7 +26,8 @@ std::optional<IndexedPicture> indexThroughTable(std::span<const std::uint8_t> rg
     // which has no byte after it, compared on its own).
     std::uint32_t words[256];
     for (int v = 0; v < 256; ++v)
-        words[v] = std::uint32_t{colours[v][0]} | std::uint32_t{colours[v][1]} << 8 | std::uint32_t{colours[v][2]} << 16;
+        words[v] = std::uint32_t{colours[v][0]} | std::uint32_t{colours[v][1]} << 8 |
+                   std::uint32_t{colours[v][2]} << 16;
     const std::uint8_t* p = rgb.data();
     std::uint8_t* to = out.indices.data();
     bool used[256] = {};
@@ -44,7 +44,8 @@ std::optional<IndexedPicture> indexThroughTable(std::span<const std::uint8_t> rg
         }
         if (lastRow) {
             const std::uint8_t* q = p + 3 * std::size_t{width - 1};
-            differ |= (std::uint32_t{q[0]} | std::uint32_t{q[1]} << 8 | std::uint32_t{q[2]} << 16) ^ words[row[width - 1]];
+            differ |= (std::uint32_t{q[0]} | std::uint32_t{q[1]} << 8 | std::uint32_t{q[2]} << 16) ^
+                      words[row[width - 1]];
             used[row[width - 1]] = true;
         }
         if (differ) return std::nullopt;
@@ -117,8 +118,8 @@ std::string writeRgbaPng(std::span<const std::uint8_t> rgba, std::uint32_t width
     return {};
 }
 
-std::vector<std::uint8_t> encodePng(std::span<const std::uint8_t> rgb, std::uint32_t width,
-                                    std::uint32_t height, std::string& error) {
+std::vector<std::uint8_t> encodePng(std::span<const std::uint8_t> rgb, std::uint32_t width, std::uint32_t height,
+                                    std::string& error) {
     std::vector<std::uint8_t> out;
     error = writePng(rgb, width, height,
                      [&out](const std::uint8_t* data, std::size_t size) { out.insert(out.end(), data, data + size); });

@@ -32,8 +32,7 @@ struct IndexedPicture {
 // to only those (fewer bits a pixel); with more, the indices stay and the
 // table is kept up to the last colour used.
 std::optional<IndexedPicture> indexThroughTable(std::span<const std::uint8_t> rgb, std::uint32_t width,
-                                                std::uint32_t height, const std::uint8_t* rows,
-                                                std::size_t stride,
+                                                std::uint32_t height, const std::uint8_t* rows, std::size_t stride,
                                                 const std::array<std::array<std::uint8_t, 3>, 256>& colours);
 
 // `rgb` holds width x height triples, top row first; `indexed`, when given,
@@ -50,7 +49,7 @@ std::string writeRgbaPng(std::span<const std::uint8_t> rgba, std::uint32_t width
                          const PngByteWriter& write);
 
 // As writePng, into memory: an empty vector, and `error` set, on failure.
-std::vector<std::uint8_t> encodePng(std::span<const std::uint8_t> rgb, std::uint32_t width,
-                                    std::uint32_t height, std::string& error);
+std::vector<std::uint8_t> encodePng(std::span<const std::uint8_t> rgb, std::uint32_t width, std::uint32_t height,
+                                    std::string& error);
 
 }  // namespace ostrel

@@ -16,13 +16,13 @@ void flushNothing(png_structp) {}
 
 // The one place libpng's long jump can land: nothing with a destructor may
 // live between here and the end of the encoding.
-bool encode(png_structp png, png_infop info, const PngByteWriter* write, std::uint32_t width,
-            std::uint32_t height, png_bytepp rows) {
+bool encode(png_structp png, png_infop info, const PngByteWriter* write, std::uint32_t width, std::uint32_t height,
+            png_bytepp rows) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_write_fn(png, const_cast<PngByteWriter*>(write), writeBytes, flushNothing);
     png_set_compression_level(png, 2);
-    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
     png_write_info(png, info);
     png_write_rows(png, rows, height);

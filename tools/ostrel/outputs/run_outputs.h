@@ -40,8 +40,7 @@ public:
     // Writes the output of the option, when it was given (see
     // writeOutputFile). Once written, "LABEL: NAME" is kept for the report;
     // when it cannot be, "ostrel: NAME: cannot write: PROBLEM" goes to `err`.
-    void write(const std::string& option, const std::string& label, const OutputProducer& produce,
-               std::ostream& err);
+    void write(const std::string& option, const std::string& label, const OutputProducer& produce, std::ostream& err);
 
     // The report lines of the outputs written, in the order written.
     const std::vector<std::string>& written() const { return written_; }

@@ -44,7 +44,8 @@ std::optional<Backdrop> parseBackdrop(std::string_view text, std::string& proble
         problem.clear();
         return Backdrop::solid(c[0], c[1], c[2]);
     }
-    const std::size_t first = text.find(','), second = first == std::string_view::npos ? first : text.find(',', first + 1);
+    const std::size_t first = text.find(','),
+                      second = first == std::string_view::npos ? first : text.find(',', first + 1);
     if (second == std::string_view::npos) return std::nullopt;
     auto red = component(text.substr(0, first));
     auto green = component(text.substr(first + 1, second - first - 1));

@@ -14,7 +14,10 @@ CanvasRect unite(const CanvasRect& a, const CanvasRect& b) {
 }
 
 FrameCompositor::FrameCompositor(std::uint32_t width, std::uint32_t height)
-    : width_(width), height_(height), pixels_(std::size_t{width} * height), indices_(pixels_.size()),
+    : width_(width),
+      height_(height),
+      pixels_(std::size_t{width} * height),
+      indices_(pixels_.size()),
       tables_(pixels_.size()) {}
 
 void FrameCompositor::reset() {

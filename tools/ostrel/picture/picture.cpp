@@ -26,24 +26,25 @@ std::optional<ParsedPicture> readPicture(const std::string& name, const InputFil
 }
 
 std::optional<ColourTable> pictureColourTable(const ParsedPicture& picture) {
-    return std::visit(
-        Overloaded{[](const GifFile& gif) -> std::optional<ColourTable> {
-                       if (gif.globalTable) return gif.globalTable;
-                       if (!gif.frames.empty() && gif.frames[0].localTable) return gif.frames[0].localTable;
-                       return std::nullopt;
-                   },
-                   [](const PcxFile& pcx) -> std::optional<ColourTable> {
-                       if (pcx.trueColour()) return std::nullopt;
-                       return pcxColours(pcx);
-                   },
-                   [](const TargaImage&) -> std::optional<ColourTable> { return std::nullopt; },
-                   [](const RasterImage& raster) -> std::optional<ColourTable> {
-                       if (raster.colourTable.empty()) return std::nullopt;
-                       ColourTable table;
-                       for (const RgbaColour& c : raster.colourTable) table.push_back({c.red, c.green, c.blue});
-                       return table;
-                   }},
-        picture.content);
+    return std::visit(Overloaded{[](const GifFile& gif) -> std::optional<ColourTable> {
+                                     if (gif.globalTable) return gif.globalTable;
+                                     if (!gif.frames.empty() && gif.frames[0].localTable)
+                                         return gif.frames[0].localTable;
+                                     return std::nullopt;
+                                 },
+                                 [](const PcxFile& pcx) -> std::optional<ColourTable> {
+                                     if (pcx.trueColour()) return std::nullopt;
+                                     return pcxColours(pcx);
+                                 },
+                                 [](const TargaImage&) -> std::optional<ColourTable> { return std::nullopt; },
+                                 [](const RasterImage& raster) -> std::optional<ColourTable> {
+                                     if (raster.colourTable.empty()) return std::nullopt;
+                                     ColourTable table;
+                                     for (const RgbaColour& c : raster.colourTable)
+                                         table.push_back({c.red, c.green, c.blue});
+                                     return table;
+                                 }},
+                      picture.content);
 }
 
 std::string packingProblem(const ParsedPicture& picture, const std::optional<Packing>& packing) {

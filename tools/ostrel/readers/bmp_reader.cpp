@@ -10,8 +10,7 @@ namespace {
 
 constexpr std::size_t FileHeaderBytes = 14;
 constexpr std::uint32_t CoreHeaderBytes = 12, InfoHeaderBytes = 40;
-constexpr std::uint32_t BiRgb = 0, BiRle8 = 1, BiRle4 = 2, BiBitfields = 3, BiJpeg = 4, BiPng = 5,
-                        BiAlphaBitfields = 6;
+constexpr std::uint32_t BiRgb = 0, BiRle8 = 1, BiRle4 = 2, BiBitfields = 3, BiJpeg = 4, BiPng = 5, BiAlphaBitfields = 6;
 
 // One channel of a direct-colour pixel: where its bits are and how many
 // levels they hold, scaled to 0-255.
@@ -39,27 +38,27 @@ struct Header {
     std::uint32_t coloursUsed = 0;
     std::uint32_t masks[4] = {};  // red, green, blue, alpha
     bool haveMasks = false;
-    std::size_t tableAt = 0;      // where the colour table starts
+    std::size_t tableAt = 0;       // where the colour table starts
     std::uint32_t entryBytes = 4;  // 3 for the core header
 };
 
 std::string headerName(std::uint32_t size) {
     switch (size) {
-    case CoreHeaderBytes: return "OS/2 header";
-    case InfoHeaderBytes: return "Windows 3 header";
-    case 108: return "V4 header";
-    case 124: return "V5 header";
-    default: return std::to_string(size) + "-byte header";
+        case CoreHeaderBytes: return "OS/2 header";
+        case InfoHeaderBytes: return "Windows 3 header";
+        case 108: return "V4 header";
+        case 124: return "V5 header";
+        default: return std::to_string(size) + "-byte header";
     }
 }
 
 std::string compressionName(std::uint32_t compression) {
     switch (compression) {
-    case BiRle8: return "RLE8";
-    case BiRle4: return "RLE4";
-    case BiBitfields:
-    case BiAlphaBitfields: return "bit fields";
-    default: return "uncompressed";
+        case BiRle8: return "RLE8";
+        case BiRle4: return "RLE4";
+        case BiBitfields:
+        case BiAlphaBitfields: return "bit fields";
+        default: return "uncompressed";
     }
 }
 
@@ -285,8 +284,8 @@ RasterReadResult readBmp(std::span<const std::uint8_t> wholeFile) {
     noteAlpha(image);
 
     image.description = "BMP, " + headerName(h.size) + ", " + std::to_string(h.bits) +
-                        (h.bits == 1 ? " bit a pixel, " : " bits a pixel, ") +
-                        compressionName(h.compression) + (h.height < 0 ? ", top-down" : ", bottom-up");
+                        (h.bits == 1 ? " bit a pixel, " : " bits a pixel, ") + compressionName(h.compression) +
+                        (h.height < 0 ? ", top-down" : ", bottom-up");
     result.image = std::move(image);
     return result;
 }

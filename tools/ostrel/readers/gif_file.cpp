@@ -116,8 +116,7 @@ GifParseResult parseGif(std::span<const std::uint8_t> bytes) {
 
     static constexpr std::string_view Signature = "GIF";
     std::size_t have = bytes.size() < 3 ? bytes.size() : 3;
-    if (std::string_view(reinterpret_cast<const char*>(bytes.data()), have) !=
-        Signature.substr(0, have)) {
+    if (std::string_view(reinterpret_cast<const char*>(bytes.data()), have) != Signature.substr(0, have)) {
         result.error = "not a GIF file";
         return result;
     }

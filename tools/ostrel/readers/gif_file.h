@@ -26,12 +26,12 @@ struct GifFrame {
     std::optional<ColourTable> localTable;
     bool localTableSorted = false;
     std::optional<std::uint8_t> transparentIndex;  // from the graphic control extension
-    std::uint8_t disposal = 0;                      // reported, not applied
+    std::uint8_t disposal = 0;                     // reported, not applied
     std::uint16_t delayCentiseconds = 0;
-    std::uint8_t minCodeSize = 0;    // the LZW minimum code size byte
-    std::uint64_t dataOffset = 0;    // file offset of the first sub-block's length byte
-    std::uint64_t dataLength = 0;    // bytes of all sub-blocks, length bytes included, up to the terminator
-    bool dataTruncated = false;      // the file ended before the zero-length terminator
+    std::uint8_t minCodeSize = 0;  // the LZW minimum code size byte
+    std::uint64_t dataOffset = 0;  // file offset of the first sub-block's length byte
+    std::uint64_t dataLength = 0;  // bytes of all sub-blocks, length bytes included, up to the terminator
+    bool dataTruncated = false;    // the file ended before the zero-length terminator
 };
 
 // A file of many tiny frames would otherwise cost far more memory than bytes:

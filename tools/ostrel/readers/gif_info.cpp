@@ -15,10 +15,9 @@ std::string tableText(const std::optional<ColourTable>& table, bool sorted) {
 std::string describeGif(const GifFile& gif) {
     std::ostringstream out;
     out << "version: GIF" << gif.version << '\n';
-    out << "logical screen: " << gif.screenWidth << " x " << gif.screenHeight
-        << ", background index " << unsigned(gif.backgroundIndex) << ", colour resolution "
-        << unsigned(gif.colourResolution) << " bits, aspect byte " << unsigned(gif.aspectByte)
-        << '\n';
+    out << "logical screen: " << gif.screenWidth << " x " << gif.screenHeight << ", background index "
+        << unsigned(gif.backgroundIndex) << ", colour resolution " << unsigned(gif.colourResolution)
+        << " bits, aspect byte " << unsigned(gif.aspectByte) << '\n';
     out << "global colour table: " << tableText(gif.globalTable, gif.globalTableSorted) << '\n';
     if (gif.moreFramesThanRead)
         out << "frames: more than " << MaxGifFrames << " (the first " << gif.frames.size() << " are listed)\n";
@@ -26,17 +25,15 @@ std::string describeGif(const GifFile& gif) {
         out << "frames: " << gif.frames.size() << '\n';
     for (std::size_t i = 0; i < gif.frames.size(); ++i) {
         const GifFrame& f = gif.frames[i];
-        out << "frame " << i << ": position " << f.left << ", " << f.top << ", size " << f.width
-            << " x " << f.height << ", interlaced " << (f.interlaced ? "yes" : "no")
-            << ", local colour table " << tableText(f.localTable, f.localTableSorted)
-            << ", transparent index ";
+        out << "frame " << i << ": position " << f.left << ", " << f.top << ", size " << f.width << " x " << f.height
+            << ", interlaced " << (f.interlaced ? "yes" : "no") << ", local colour table "
+            << tableText(f.localTable, f.localTableSorted) << ", transparent index ";
         if (f.transparentIndex)
             out << unsigned(*f.transparentIndex);
         else
             out << "none";
-        out << ", disposal " << unsigned(f.disposal) << ", delay " << f.delayCentiseconds
-            << " cs, code size " << unsigned(f.minCodeSize) << ", data " << f.dataLength
-            << " bytes at offset " << f.dataOffset;
+        out << ", disposal " << unsigned(f.disposal) << ", delay " << f.delayCentiseconds << " cs, code size "
+            << unsigned(f.minCodeSize) << ", data " << f.dataLength << " bytes at offset " << f.dataOffset;
         if (f.dataTruncated) out << " (truncated)";
         out << '\n';
     }

@@ -34,7 +34,11 @@ void onMessage(j_common_ptr info, int level) {
     if (level < 0 && errors->warning[0] == 0) errors->manager.format_message(info, errors->warning);
 }
 
-enum class Stage { Header, Pixels, Done };
+enum class Stage {
+    Header,
+    Pixels,
+    Done
+};
 
 struct JpegHeader {
     JDIMENSION width = 0, height = 0;
@@ -75,12 +79,12 @@ void decode(jpeg_decompress_struct& info, JpegErrors& errors, std::span<const st
 
 std::string spaceName(J_COLOR_SPACE space) {
     switch (space) {
-    case JCS_GRAYSCALE: return "grey";
-    case JCS_YCbCr: return "YCbCr";
-    case JCS_RGB: return "RGB";
-    case JCS_CMYK: return "CMYK";
-    case JCS_YCCK: return "YCCK";
-    default: return "unknown colour space";
+        case JCS_GRAYSCALE: return "grey";
+        case JCS_YCbCr: return "YCbCr";
+        case JCS_RGB: return "RGB";
+        case JCS_CMYK: return "CMYK";
+        case JCS_YCCK: return "YCCK";
+        default: return "unknown colour space";
     }
 }
 

@@ -113,7 +113,8 @@ ColourTable pcxColours(const PcxFile& pcx) {
     }
     if (pcx.extendedPalette) return *pcx.extendedPalette;
     ColourTable grey(256);
-    for (int i = 0; i < 256; ++i) grey[i] = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i)};
+    for (int i = 0; i < 256; ++i)
+        grey[i] = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i)};
     return grey;
 }
 

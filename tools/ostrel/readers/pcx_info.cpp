@@ -7,8 +7,8 @@ namespace ostrel {
 std::string describePcx(const PcxFile& pcx) {
     std::ostringstream out;
     out << "version: PCX " << unsigned(pcx.version) << ", encoding " << unsigned(pcx.encoding) << '\n';
-    out << "image: " << pcx.width << " x " << pcx.height << ", window " << pcx.xMin << ", " << pcx.yMin
-        << " to " << pcx.xMax << ", " << pcx.yMax << ", resolution " << pcx.hDpi << " x " << pcx.vDpi << " dpi\n";
+    out << "image: " << pcx.width << " x " << pcx.height << ", window " << pcx.xMin << ", " << pcx.yMin << " to "
+        << pcx.xMax << ", " << pcx.yMax << ", resolution " << pcx.hDpi << " x " << pcx.vDpi << " dpi\n";
     out << "pixels: " << unsigned(pcx.bitsPerPixel) << (pcx.bitsPerPixel == 1 ? " bit" : " bits") << " per pixel in "
         << unsigned(pcx.planes) << (pcx.planes == 1 ? " plane" : " planes") << ", " << pcx.bytesPerLine
         << " bytes per line and plane";

@@ -19,8 +19,7 @@ constexpr std::size_t MostRequested = TgaBufferBytes - 62;
 // line start the next one, as the coded data means them.
 class CodedStream {
 public:
-    explicit CodedStream(int fd)
-        : tga_(Win16ResolveHuge(GETMEMADDRTGABUFF(), TgaBufferBytes)) {
+    explicit CodedStream(int fd) : tga_(Win16ResolveHuge(GETMEMADDRTGABUFF(), TgaBufferBytes)) {
         XDISKPARMS(static_cast<std::uint16_t>(fd), 0);
     }
 

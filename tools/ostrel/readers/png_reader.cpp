@@ -46,7 +46,11 @@ struct PngHeader {
     bool transparency = false;
 };
 
-enum class Stage { Header, Pixels, Done };
+enum class Stage {
+    Header,
+    Pixels,
+    Done
+};
 
 // Reads the header into `header`; returns at Stage::Header. Called again
 // with rows set, reads the pixels. The stage reached is left in `stage`
@@ -84,12 +88,12 @@ void decode(PngSession& s, PngHeader& header, bool indexed, png_bytep* rows, vol
 
 std::string colourTypeName(int colourType) {
     switch (colourType) {
-    case PNG_COLOR_TYPE_GRAY: return "grey";
-    case PNG_COLOR_TYPE_GRAY_ALPHA: return "grey and alpha";
-    case PNG_COLOR_TYPE_PALETTE: return "palette";
-    case PNG_COLOR_TYPE_RGB: return "RGB";
-    case PNG_COLOR_TYPE_RGB_ALPHA: return "RGBA";
-    default: return "colour type " + std::to_string(colourType);
+        case PNG_COLOR_TYPE_GRAY: return "grey";
+        case PNG_COLOR_TYPE_GRAY_ALPHA: return "grey and alpha";
+        case PNG_COLOR_TYPE_PALETTE: return "palette";
+        case PNG_COLOR_TYPE_RGB: return "RGB";
+        case PNG_COLOR_TYPE_RGB_ALPHA: return "RGBA";
+        default: return "colour type " + std::to_string(colourType);
     }
 }
 
@@ -126,7 +130,8 @@ std::size_t readColourTable(PngSession& s, const PngHeader& header, RasterImage&
 }  // namespace
 
 bool looksLikePng(std::span<const std::uint8_t> firstBytes) {
-    return firstBytes.size() >= sizeof Signature && std::equal(std::begin(Signature), std::end(Signature), firstBytes.begin());
+    return firstBytes.size() >= sizeof Signature &&
+           std::equal(std::begin(Signature), std::end(Signature), firstBytes.begin());
 }
 
 RasterReadResult readPng(std::span<const std::uint8_t> wholeFile) {

@@ -31,7 +31,11 @@ struct ContentReadResult {
     std::string error;  // why the file cannot be used at all (one line, no name)
 };
 
-enum class Match { No, Likely, Sure };
+enum class Match {
+    No,
+    Likely,
+    Sure
+};
 
 struct ReaderEntry {
     const char* name;  // "GIF", "PCX", "Targa", ...

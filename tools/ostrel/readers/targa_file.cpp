@@ -20,8 +20,16 @@ struct Header {
     std::uint8_t depth = 0, descriptor = 0;
 
     explicit Header(std::span<const std::uint8_t> b)
-        : idLength(b[0]), mapType(b[1]), type(b[2]), mapFirst(littleWord(b, 3)), mapLength(littleWord(b, 5)),
-          mapEntryBits(b[7]), width(littleWord(b, 12)), height(littleWord(b, 14)), depth(b[16]), descriptor(b[17]) {}
+        : idLength(b[0]),
+          mapType(b[1]),
+          type(b[2]),
+          mapFirst(littleWord(b, 3)),
+          mapLength(littleWord(b, 5)),
+          mapEntryBits(b[7]),
+          width(littleWord(b, 12)),
+          height(littleWord(b, 14)),
+          depth(b[16]),
+          descriptor(b[17]) {}
     int baseType() const { return type & ~RunLength; }
 };
 
@@ -34,9 +42,9 @@ bool mapEntryBitsKnown(std::uint8_t bits) { return bits == 15 || bits == 16 || b
 // The pixel depths each kind of image takes.
 bool depthFits(const Header& h) {
     switch (h.baseType()) {
-    case ColourMapped: return h.depth == 8 || h.depth == 16;
-    case TrueColour: return h.depth == 15 || h.depth == 16 || h.depth == 24 || h.depth == 32;
-    default: return h.depth == 8 || h.depth == 16;
+        case ColourMapped: return h.depth == 8 || h.depth == 16;
+        case TrueColour: return h.depth == 15 || h.depth == 16 || h.depth == 24 || h.depth == 32;
+        default: return h.depth == 8 || h.depth == 16;
     }
 }
 
@@ -156,8 +164,8 @@ TargaParseResult decodeTarga(std::span<const std::uint8_t> bytes) {
     const std::uint32_t pixelBytes = image.bytesPerPixel();
     const std::size_t rowBytes = std::size_t{h.width} * pixelBytes;
     std::vector<std::uint8_t> stored(rowBytes * h.height, 0);
-    const std::span<const std::uint8_t> data =
-        dataStart < bytes.size() ? bytes.subspan(dataStart) : std::span<const std::uint8_t>{};
+    const std::span<const std::uint8_t> data = dataStart < bytes.size() ? bytes.subspan(dataStart)
+                                                                        : std::span<const std::uint8_t>{};
     std::size_t given = 0;
     if (image.runLength) {
         given = expandRuns(data, pixelBytes, stored, image.damage);
@@ -224,8 +232,7 @@ TargaParseResult parseTarga(std::span<const std::uint8_t> bytes) {
         }
         if (h.mapType <= 1 && h.depth != 15 && h.depth != 16 && h.depth != 24 && h.depth != 32) {
             TargaParseResult refused;
-            refused.error =
-                "Targa pixels of " + std::to_string(h.depth) + " bits are not supported (15, 16, 24 or 32)";
+            refused.error = "Targa pixels of " + std::to_string(h.depth) + " bits are not supported (15, 16, 24 or 32)";
             return refused;
         }
     }
@@ -249,10 +256,12 @@ RasterReadResult readTarga(std::span<const std::uint8_t> bytes) {
     if (indexed) {
         for (unsigned v = 0; v < 256; ++v) {
             const auto level = static_cast<std::uint8_t>(v);
-            if (t.grey()) image.colourTable.push_back(RgbaColour{level, level, level, 255});
+            if (t.grey())
+                image.colourTable.push_back(RgbaColour{level, level, level, 255});
             else if (v >= t.mapFirst && v - t.mapFirst < t.colourMap.size())
                 image.colourTable.push_back(t.colourMap[v - t.mapFirst]);
-            else image.colourTable.push_back(RgbaColour{0, 0, 0, 255});
+            else
+                image.colourTable.push_back(RgbaColour{0, 0, 0, 255});
         }
         image.indices.assign(std::size_t{t.width} * t.height, 0);
     }

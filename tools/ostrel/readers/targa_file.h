@@ -42,9 +42,7 @@ struct TargaImage {
     bool grey() const { return imageType == 3 || imageType == 11; }
     std::uint32_t bytesPerPixel() const { return static_cast<std::uint32_t>(bitsPerPixel) / 8; }
     // Row r from the bottom.
-    const std::uint8_t* row(std::uint32_t r) const {
-        return pixels.data() + std::size_t{r} * width * bytesPerPixel();
-    }
+    const std::uint8_t* row(std::uint32_t r) const { return pixels.data() + std::size_t{r} * width * bytesPerPixel(); }
 };
 
 struct TargaParseResult {

@@ -57,8 +57,7 @@ const std::array<Rgb, 16>& vgaColours() {
     return colours;
 }
 
-ColourSetup::ColourSetup(int depth, HDC dc, std::uint16_t display)
-    : depth_(depth), dc_(dc), display_(display) {
+ColourSetup::ColourSetup(int depth, HDC dc, std::uint16_t display) : depth_(depth), dc_(dc), display_(display) {
     for (int i = 0; i < 256; ++i) slot_[i] = static_cast<std::uint8_t>(i);
 }
 
@@ -164,8 +163,7 @@ void ColourSetup::mapSlots(const std::array<Rgb, 256>& colours) {
         long best = -1;
         int bestSlot = 0;
         for (int s = 0; s < 256 && best != 0; ++s) {
-            long dr = c.red - shown_[s].red, dg = c.green - shown_[s].green,
-                 db = c.blue - shown_[s].blue;
+            long dr = c.red - shown_[s].red, dg = c.green - shown_[s].green, db = c.blue - shown_[s].blue;
             long d = dr * dr + dg * dg + db * db;
             if (best < 0 || d < best) {
                 best = d;

@@ -83,7 +83,7 @@ private:
     HPALETTE palette_ = 0;
     std::array<Rgb, 256> realised_{};  // the colours of palette_
     std::uint32_t realisations_ = 0;
-    std::uint8_t realisedFirst_ = 0;   // and the entry it placed first
+    std::uint8_t realisedFirst_ = 0;  // and the entry it placed first
     std::array<Rgb, 256> shown_{};
     std::array<std::uint8_t, 256> slot_{};
     // Lut, BmpLut, Lut2, BmpLut2 as loaded: plain half then X half.

@@ -92,8 +92,6 @@ void ComposedWindow::show(const CanvasRect& rect) {
     painter_.repaint(rect.left, rect.top, rect.width, rect.height, 0);
 }
 
-void ComposedWindow::finish() {
-    writeMemory({0, 0, compositor_.width(), compositor_.height()});
-}
+void ComposedWindow::finish() { writeMemory({0, 0, compositor_.width(), compositor_.height()}); }
 
 }  // namespace ostrel

@@ -116,8 +116,13 @@ class GifPlayback::Renderer {
 public:
     Renderer(Session& session, ColourSetup& colours, const Extent& canvas, const Extent& shown,
              const Backdrop& backdrop)
-        : s_(session), colours_(colours), canvas_(canvas), painter_(session, colours, canvas),
-          compositor_(shown.width, shown.height), window_(painter_, compositor_, backdrop), backdrop_(backdrop) {}
+        : s_(session),
+          colours_(colours),
+          canvas_(canvas),
+          painter_(session, colours, canvas),
+          compositor_(shown.width, shown.height),
+          window_(painter_, compositor_, backdrop),
+          backdrop_(backdrop) {}
 
     Canvas& canvas() { return painter_; }
     const FrameCompositor& compositor() const { return compositor_; }
@@ -170,8 +175,7 @@ public:
         // depth 4 it also draws window lines from the even column at or left
         // of the frame's; the window origin puts an odd column back.
         const std::int16_t oddColumn = colours_.depth() == 4 ? static_cast<std::int16_t>(f.left & 1) : 0;
-        XSETWINPARMS(1, lineBitmap, s_.dc(), lineDC, static_cast<std::int16_t>(f.height), oddColumn, 0, 0,
-                     f.width);
+        XSETWINPARMS(1, lineBitmap, s_.dc(), lineDC, static_cast<std::int16_t>(f.height), oddColumn, 0, 0, f.width);
         SETSCREENPARMS(static_cast<std::int16_t>(s_.stride()), static_cast<std::int16_t>(canvas_.height));
         SETMEMBUFF(3);
         PASSMEMDIBPTR(s_.dib());
@@ -191,8 +195,7 @@ public:
         const std::size_t firstEntry = damage.size();
         LineTally tally(s_.display());
         std::int32_t used = XDECOMPRESS(0, f.minCodeSize, static_cast<std::int16_t>(f.left),
-                                        static_cast<std::int16_t>(f.top),
-                                        static_cast<std::int16_t>(f.width),
+                                        static_cast<std::int16_t>(f.top), static_cast<std::int16_t>(f.width),
                                         static_cast<std::int16_t>(f.height), f.interlaced ? 1 : 0);
         const std::uint32_t linesShown = tally.lines();
         if (colours_.depth() == 8) SETHOTSPOTS(1);
@@ -207,8 +210,8 @@ public:
             damage.push_back("image data of " + frameName(k) + " is truncated");
         } else if (used < 0 || static_cast<std::uint64_t>(used) != f.dataLength) {
             damage.push_back("image data of " + frameName(k) + " is damaged: the decoder used " +
-                             std::to_string(std::max<std::int32_t>(used, 0)) + " of " +
-                             std::to_string(f.dataLength) + " bytes");
+                             std::to_string(std::max<std::int32_t>(used, 0)) + " of " + std::to_string(f.dataLength) +
+                             " bytes");
         }
         noteLinesShown(damage, firstEntry, k, linesShown, f.height);
 

@@ -20,8 +20,7 @@ std::string checkPcxRenderable(const PcxFile& pcx, const RenderOptions& options)
 // `fd` is the open PCX file (a DOS handle of the stand-in), `pcx` its header
 // as read from the same bytes. Damaged or truncated data is shown as far as
 // it goes and named in the picture's damage.
-RenderOutcome renderPcx(int fd, const PcxFile& pcx, const RenderOptions& options,
-                        const DisplayReady& displayReady = {},
+RenderOutcome renderPcx(int fd, const PcxFile& pcx, const RenderOptions& options, const DisplayReady& displayReady = {},
                         const std::optional<ZoomRequest>& zoom = std::nullopt);
 
 // The damage of a decode that stopped early or ran into the palette; empty

@@ -77,61 +77,62 @@ RenderOutcome failed(std::string error) {
 RenderOutcome renderPicture(const ParsedPicture& picture, const RenderOptions& options,
                             const DisplayReady& displayReady, const std::optional<ZoomRequest>& zoom) {
     RenderOutcome outcome = std::visit(
-        Overloaded{
-            [&](const GifFile& gif) {
-                RenderOutcome o = renderGif(picture.fd, gif, options, displayReady, zoom);
-                if (o.picture) o.picture->shownAs = framesShown(options.lastFrame);
-                return o;
-            },
-            [&](const PcxFile& pcx) {
-                RenderOutcome o = renderPcx(picture.fd, pcx, options, displayReady, zoom);
-                if (o.picture) o.picture->shownAs = framesShown(0);
-                return o;
-            },
-            [&](const TargaImage& image) {
-                TrueColourBitmap words, bitmap;
-                if (std::string problem = loadTarga(image, options.packing, words, bitmap); !problem.empty())
-                    return failed(problem);
-                RenderOutcome o = renderTrueColour(bitmap, image.bitsPerPixel == 16 ? &words : nullptr, options,
-                                                   displayReady, zoom);
-                if (o.picture) {
-                    o.picture->shownAs = targaKind(image, options.packing) + ',';
-                    if (!image.damage.empty()) o.picture->damage.push_back(image.damage);
-                    o.picture->pictureRgba = targaRgba(image, bitmap);
-                }
-                return o;
-            },
-            [&](const RasterImage& image) {
-                std::vector<std::string> damage;
-                if (!image.damage.empty()) damage.push_back(image.damage);
-                RenderOutcome o;
-                if (colourMapped(image)) {
-                    DecodedRows rows{image.width, image.height, image.indices, {}};
-                    for (const RgbaColour& c : image.colourTable) rows.colours.push_back({c.red, c.green, c.blue});
-                    if (options.lastFrame > 0)
-                        return failed("frame " + std::to_string(options.lastFrame) +
-                                      " requested, but the file has 1 frame");
-                    o = renderRows(rows, options, damage, displayReady, zoom);
-                } else {
-                    TrueColourBitmap bitmap;
-                    if (std::string problem = loadRaster(image, bitmap); !problem.empty()) return failed(problem);
-                    o = renderTrueColour(bitmap, nullptr, options, displayReady, zoom);
-                    if (o.picture) o.picture->damage = damage;
-                }
-                if (o.picture) {
-                    o.picture->shownAs = image.description + ',';
-                    if (image.rgba.size() == std::size_t{4} * image.width * image.height)
-                        o.picture->pictureRgba = image.rgba;
-                }
-                return o;
-            }},
+        Overloaded{[&](const GifFile& gif) {
+                       RenderOutcome o = renderGif(picture.fd, gif, options, displayReady, zoom);
+                       if (o.picture) o.picture->shownAs = framesShown(options.lastFrame);
+                       return o;
+                   },
+                   [&](const PcxFile& pcx) {
+                       RenderOutcome o = renderPcx(picture.fd, pcx, options, displayReady, zoom);
+                       if (o.picture) o.picture->shownAs = framesShown(0);
+                       return o;
+                   },
+                   [&](const TargaImage& image) {
+                       TrueColourBitmap words, bitmap;
+                       if (std::string problem = loadTarga(image, options.packing, words, bitmap); !problem.empty())
+                           return failed(problem);
+                       RenderOutcome o = renderTrueColour(bitmap, image.bitsPerPixel == 16 ? &words : nullptr, options,
+                                                          displayReady, zoom);
+                       if (o.picture) {
+                           o.picture->shownAs = targaKind(image, options.packing) + ',';
+                           if (!image.damage.empty()) o.picture->damage.push_back(image.damage);
+                           o.picture->pictureRgba = targaRgba(image, bitmap);
+                       }
+                       return o;
+                   },
+                   [&](const RasterImage& image) {
+                       std::vector<std::string> damage;
+                       if (!image.damage.empty()) damage.push_back(image.damage);
+                       RenderOutcome o;
+                       if (colourMapped(image)) {
+                           DecodedRows rows{image.width, image.height, image.indices, {}};
+                           for (const RgbaColour& c : image.colourTable)
+                               rows.colours.push_back({c.red, c.green, c.blue});
+                           if (options.lastFrame > 0)
+                               return failed("frame " + std::to_string(options.lastFrame) +
+                                             " requested, but the file has 1 frame");
+                           o = renderRows(rows, options, damage, displayReady, zoom);
+                       } else {
+                           TrueColourBitmap bitmap;
+                           if (std::string problem = loadRaster(image, bitmap); !problem.empty())
+                               return failed(problem);
+                           o = renderTrueColour(bitmap, nullptr, options, displayReady, zoom);
+                           if (o.picture) o.picture->damage = damage;
+                       }
+                       if (o.picture) {
+                           o.picture->shownAs = image.description + ',';
+                           if (image.rgba.size() == std::size_t{4} * image.width * image.height)
+                               o.picture->pictureRgba = image.rgba;
+                       }
+                       return o;
+                   }},
         picture.content);
     return outcome;
 }
 
 std::string loadTrueColourPicture(const ParsedPicture& picture, Packing packing, TrueColourBitmap& words,
-                                  TrueColourBitmap& bitmap, std::vector<std::string>& damage,
-                                  std::size_t lastFrame, const Backdrop& backdrop) {
+                                  TrueColourBitmap& bitmap, std::vector<std::string>& damage, std::size_t lastFrame,
+                                  const Backdrop& backdrop) {
     if (lastFrame > 0 && !std::holds_alternative<GifFile>(picture.content))
         return "frame " + std::to_string(lastFrame) + " requested, but the file has 1 frame";
     if (const TargaImage* image = std::get_if<TargaImage>(&picture.content)) {

@@ -22,8 +22,8 @@ RenderOutcome renderPicture(const ParsedPicture& picture, const RenderOptions& o
 // 16-bit bitmap a 16-bit Targa file is repacked in. What was damaged goes
 // to `damage`. An error text when it cannot be had.
 std::string loadTrueColourPicture(const ParsedPicture& picture, Packing packing, TrueColourBitmap& words,
-                                  TrueColourBitmap& bitmap, std::vector<std::string>& damage,
-                                  std::size_t lastFrame = 0, const Backdrop& backdrop = {});
+                                  TrueColourBitmap& bitmap, std::vector<std::string>& damage, std::size_t lastFrame = 0,
+                                  const Backdrop& backdrop = {});
 
 // What `ostrel info` prints of the picture, and what is wrong with it (the
 // library decodes PCX data to check that it gives every line).

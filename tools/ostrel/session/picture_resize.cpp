@@ -40,8 +40,8 @@ private:
 };
 
 std::string outOfMemory(const char* what, std::uint32_t width, std::uint32_t height) {
-    return std::string("out of memory for ") + what + " of " + std::to_string(width) + " x " +
-           std::to_string(height) + " (a memory block holds at most 512 MiB)";
+    return std::string("out of memory for ") + what + " of " + std::to_string(width) + " x " + std::to_string(height) +
+           " (a memory block holds at most 512 MiB)";
 }
 
 // Every destination row from its source row, in storage order (bottom-up):
@@ -74,8 +74,8 @@ std::array<Rgb, 256> colourTable(const std::vector<std::uint8_t>& packedDib) {
 std::vector<std::uint8_t> rgbOf(const GlobalBlock& dest24, std::uint32_t width, std::uint32_t height) {
     std::vector<std::uint8_t> rgb(std::size_t{3} * width * height);
     for (std::uint32_t y = 0; y < height; ++y) {
-        const std::uint8_t* from =
-            dest24.host() + TrueColourHeadBytes + std::size_t{trueColourStride(width)} * (height - 1 - y);
+        const std::uint8_t* from = dest24.host() + TrueColourHeadBytes +
+                                   std::size_t{trueColourStride(width)} * (height - 1 - y);
         std::uint8_t* to = rgb.data() + std::size_t{3} * width * y;
         for (std::uint32_t x = 0; x < width; ++x) {
             to[3 * x] = from[3 * x + 2];
@@ -88,8 +88,7 @@ std::vector<std::uint8_t> rgbOf(const GlobalBlock& dest24, std::uint32_t width, 
 
 // A picture held at full colour: its 24-bit bitmap resized, which is also
 // the bitmap the viewer then holds.
-std::string resizeTrueColour(const Picture& picture, std::uint32_t width, std::uint32_t height,
-                             ResizedPicture& out) {
+std::string resizeTrueColour(const Picture& picture, std::uint32_t width, std::uint32_t height, ResizedPicture& out) {
     const std::uint32_t w = picture.width, h = picture.height;
     const std::size_t sourceBytes = TrueColourHeadBytes + std::size_t{trueColourStride(w)} * h;
     const std::vector<std::uint8_t>& dib = picture.trueColourDib.empty() ? picture.memoryImage : picture.trueColourDib;
@@ -122,8 +121,8 @@ std::string resizeTrueColour(const Picture& picture, std::uint32_t width, std::u
 std::string resizePicture(const Picture& picture, std::uint32_t width, std::uint32_t height, ResizedPicture& out) {
     const std::uint32_t w = picture.width, h = picture.height;
     if (w > MaxResizeSourceWidth)
-        return "the picture is " + std::to_string(w) + " pixels wide; at most " +
-               std::to_string(MaxResizeSourceWidth) + " can be resized";
+        return "the picture is " + std::to_string(w) + " pixels wide; at most " + std::to_string(MaxResizeSourceWidth) +
+               " can be resized";
     if (picture.memoryHeadBytes != PackedDibHeadBytes) return resizeTrueColour(picture, width, height, out);
     if (picture.memoryImage.size() < PackedDibHeadBytes + std::size_t{dibStride(w)} * h)
         return "no memory image to resize";
@@ -175,8 +174,8 @@ std::string resizePicture(const Picture& picture, std::uint32_t width, std::uint
                     dest8.host() + PackedDibHeadBytes + std::size_t{width} * r, width);
     out.trueColourRgb.resize(std::size_t{3} * width * height);
     for (std::uint32_t y = 0; y < height; ++y) {
-        const std::uint8_t* from =
-            dest24.host() + TrueColourHeadBytes + std::size_t{trueColourStride(width)} * (height - 1 - y);
+        const std::uint8_t* from = dest24.host() + TrueColourHeadBytes +
+                                   std::size_t{trueColourStride(width)} * (height - 1 - y);
         std::uint8_t* to = out.trueColourRgb.data() + std::size_t{3} * width * y;
         for (std::uint32_t x = 0; x < width; ++x) {
             to[3 * x] = from[3 * x + 2];

@@ -42,8 +42,7 @@ std::string checkRenderable(const GifFile& gif, const RenderOptions& options) {
                " are read";
     if (options.lastFrame >= gif.frames.size()) {
         std::string text = "frame " + std::to_string(options.lastFrame) + " requested, but the file has " +
-                           std::to_string(gif.frames.size()) +
-                           (gif.frames.size() == 1 ? " frame" : " frames");
+                           std::to_string(gif.frames.size()) + (gif.frames.size() == 1 ? " frame" : " frames");
         if (!gif.stoppedEarly.empty()) text += " (" + gif.stoppedEarly + ")";
         return text;
     }
@@ -82,8 +81,7 @@ RenderOutcome renderGif(int fd, const GifFile& gif, const RenderOptions& options
         return outcome;
     }
     if (displayReady) displayReady(playback.session().display());
-    while (playback.advance()) {
-    }
+    while (playback.advance()) {}
     Picture picture;
     outcome.error = playback.takePicture(picture);
     if (!outcome.error.empty()) return outcome;

@@ -35,10 +35,10 @@ struct ZoomRequest {
 };
 
 struct RenderOptions {
-    int depth = 24;            // 24, 16, 8, 3, 4 or 5
-    std::size_t lastFrame = 0; // frames 0 to lastFrame are decoded in order
+    int depth = 24;                     // 24, 16, 8, 3, 4 or 5
+    std::size_t lastFrame = 0;          // frames 0 to lastFrame are decoded in order
     Packing packing = Packing::Rgb555;  // of 16-bit Targa words
-    Backdrop backdrop;         // what the window shows where the picture is transparent
+    Backdrop backdrop;                  // what the window shows where the picture is transparent
 };
 
 // Called with the stand-in display once it shows the background, before the
@@ -46,8 +46,8 @@ struct RenderOptions {
 using DisplayReady = std::function<void(std::uint16_t display)>;
 
 struct Picture {
-    std::uint32_t width = 0, height = 0;       // the logical screen
-    std::vector<std::uint8_t> windowRgb;       // the window's pixels, top row first
+    std::uint32_t width = 0, height = 0;  // the logical screen
+    std::vector<std::uint8_t> windowRgb;  // the window's pixels, top row first
     // What the viewer holds the picture in: the packed 256-colour bitmap
     // (a 1064-byte head), or for a picture held at full colour its own
     // 24-bit or 16-bit bitmap (a 40-byte head).
@@ -63,9 +63,9 @@ struct Picture {
     // The picture at full colour with its transparency: RGBA, top row
     // first; empty where the format has no such picture.
     std::vector<std::uint8_t> pictureRgba;
-    std::vector<std::string> damage;           // frames whose data did not decode whole
-    std::vector<std::uint8_t> zoomRgb;         // with a zoom: the zoomed window's pixels
-    bool stoppedByEscape = false;              // no frame after the one stopped was decoded
+    std::vector<std::string> damage;    // frames whose data did not decode whole
+    std::vector<std::uint8_t> zoomRgb;  // with a zoom: the zoomed window's pixels
+    bool stoppedByEscape = false;       // no frame after the one stopped was decoded
 };
 
 struct RenderOutcome {
@@ -84,8 +84,7 @@ std::string checkRenderable(const GifFile& gif, const RenderOptions& options);
 // `fd` is the open GIF file (a DOS handle of the stand-in), `gif` its
 // structure as read from the same bytes.
 // With a zoom, the picture is then resized onto a window of that size too.
-RenderOutcome renderGif(int fd, const GifFile& gif, const RenderOptions& options,
-                        const DisplayReady& displayReady = {},
+RenderOutcome renderGif(int fd, const GifFile& gif, const RenderOptions& options, const DisplayReady& displayReady = {},
                         const std::optional<ZoomRequest>& zoom = std::nullopt);
 
 }  // namespace ostrel

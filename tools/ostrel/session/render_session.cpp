@@ -53,8 +53,7 @@ void Canvas::repaint(std::uint32_t x0, std::uint32_t y0, std::uint32_t w, std::u
             std::memcpy(line.data(), src, w);
         }
         SetDIBitsToDevice(s_.dc(), static_cast<std::int16_t>(x0), static_cast<std::int16_t>(y),
-                          static_cast<std::int16_t>(w), 1, 0, 0, 0, 1, line.data(), &info,
-                          DIB_RGB_COLORS);
+                          static_cast<std::int16_t>(w), 1, 0, 0, 0, 1, line.data(), &info, DIB_RGB_COLORS);
     }
 }
 

@@ -59,8 +59,9 @@ public:
         display_ = Win16CreateDisplay(static_cast<std::int16_t>(bits),
                                       static_cast<std::int16_t>(std::max(canvas.width, display.width)),
                                       static_cast<std::int16_t>(std::max(canvas.height, display.height)));
-        if (display_) window_ = Win16CreateWindow(display_, 0, 0, static_cast<std::int16_t>(canvas.width),
-                                                  static_cast<std::int16_t>(canvas.height));
+        if (display_)
+            window_ = Win16CreateWindow(display_, 0, 0, static_cast<std::int16_t>(canvas.width),
+                                        static_cast<std::int16_t>(canvas.height));
         if (window_) dc_ = GetDC(window_);
         if (!dc_) {
             error = "cannot create a " + std::to_string(bits) + "-bit display of " +

@@ -15,10 +15,10 @@ constexpr std::uint32_t MaxMosaicWidth = 3200;
 std::string describe(const RowOperation& op) {
     const std::string channels = op.mask == 7 ? "" : " (channels " + std::to_string(op.mask) + ")";
     switch (op.kind) {
-    case RowOperation::Kind::Brightness: return "brightness " + std::to_string(op.percent) + channels;
-    case RowOperation::Kind::Contrast: return "contrast " + std::to_string(op.percent) + channels;
-    case RowOperation::Kind::Grey: return "grey";
-    case RowOperation::Kind::Mosaic: return "mosaic";
+        case RowOperation::Kind::Brightness: return "brightness " + std::to_string(op.percent) + channels;
+        case RowOperation::Kind::Contrast: return "contrast " + std::to_string(op.percent) + channels;
+        case RowOperation::Kind::Grey: return "grey";
+        case RowOperation::Kind::Mosaic: return "mosaic";
     }
     return {};
 }
@@ -41,18 +41,16 @@ void apply(const RowOperation& op, const TrueColourBitmap& bitmap) {
     for (std::int32_t r = 0; r < rows; ++r) {
         const auto row = static_cast<std::int16_t>(r);
         switch (op.kind) {
-        case RowOperation::Kind::Brightness:
-            ZTBRIGHTNESS(width, row, op.percent, static_cast<std::int16_t>(op.mask));
-            break;
-        case RowOperation::Kind::Contrast:
-            ZTCONTRAST(width, row, op.percent, static_cast<std::int16_t>(op.mask));
-            break;
-        case RowOperation::Kind::Grey:
-            TRUEGRAY(width, row);
-            break;
-        case RowOperation::Kind::Mosaic:
-            if (r % 2 == 0 && r + 1 < rows) ZTCONCENTRATE(width, row, 0, 0);
-            break;
+            case RowOperation::Kind::Brightness:
+                ZTBRIGHTNESS(width, row, op.percent, static_cast<std::int16_t>(op.mask));
+                break;
+            case RowOperation::Kind::Contrast:
+                ZTCONTRAST(width, row, op.percent, static_cast<std::int16_t>(op.mask));
+                break;
+            case RowOperation::Kind::Grey: TRUEGRAY(width, row); break;
+            case RowOperation::Kind::Mosaic:
+                if (r % 2 == 0 && r + 1 < rows) ZTCONCENTRATE(width, row, 0, 0);
+                break;
         }
     }
 }

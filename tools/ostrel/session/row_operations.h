@@ -11,7 +11,12 @@
 namespace ostrel {
 
 struct RowOperation {
-    enum class Kind { Brightness, Contrast, Grey, Mosaic } kind = Kind::Grey;
+    enum class Kind {
+        Brightness,
+        Contrast,
+        Grey,
+        Mosaic
+    } kind = Kind::Grey;
     std::uint16_t percent = 100;  // brightness and contrast
     std::uint16_t mask = 7;       // channels: 1 blue, 2 green, 4 red
 };

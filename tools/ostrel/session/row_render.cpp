@@ -54,8 +54,8 @@ void drawTrueColour(const Session& session, const DecodedRows& rows) {
             line[3 * x + 1] = src[3 * x + 1];
             line[3 * x + 2] = src[3 * x];
         }
-        SetDIBitsToDevice(session.dc(), 0, static_cast<std::int16_t>(y), static_cast<std::int16_t>(rows.width), 1, 0,
-                          0, 0, 1, line.data(), &info, DIB_RGB_COLORS);
+        SetDIBitsToDevice(session.dc(), 0, static_cast<std::int16_t>(y), static_cast<std::int16_t>(rows.width), 1, 0, 0,
+                          0, 1, line.data(), &info, DIB_RGB_COLORS);
     }
 }
 

@@ -29,7 +29,6 @@ std::vector<std::uint8_t> trueColourDibOf(const DecodedRows& rows);
 
 // Shows the rows; `damage` goes with the picture.
 RenderOutcome renderRows(const DecodedRows& rows, const RenderOptions& options, std::vector<std::string> damage,
-                         const DisplayReady& displayReady = {},
-                         const std::optional<ZoomRequest>& zoom = std::nullopt);
+                         const DisplayReady& displayReady = {}, const std::optional<ZoomRequest>& zoom = std::nullopt);
 
 }  // namespace ostrel

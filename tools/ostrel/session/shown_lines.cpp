@@ -10,12 +10,11 @@ std::uint32_t LineTally::lines() const { return Win16DrawCount(display_) - start
 
 std::string linesShortText(std::uint32_t shown, std::uint32_t height) {
     if (shown >= height) return {};
-    return std::to_string(shown) + " of " + std::to_string(height) + (height == 1 ? " line" : " lines") +
-           " shown";
+    return std::to_string(shown) + " of " + std::to_string(height) + (height == 1 ? " line" : " lines") + " shown";
 }
 
-void noteLinesShown(std::vector<std::string>& damage, std::size_t firstEntry, std::size_t frame,
-                    std::uint32_t shown, std::uint32_t height) {
+void noteLinesShown(std::vector<std::string>& damage, std::size_t firstEntry, std::size_t frame, std::uint32_t shown,
+                    std::uint32_t height) {
     std::string text = linesShortText(shown, height);
     if (text.empty()) return;
     if (damage.size() > firstEntry)

@@ -29,7 +29,7 @@ std::string linesShortText(std::uint32_t shown, std::uint32_t height);
 // Adds the shortfall of frame `frame` to what `damage` already says about it
 // (the entries from `firstEntry` on): to its last entry, or as an entry of
 // its own when nothing else went wrong.
-void noteLinesShown(std::vector<std::string>& damage, std::size_t firstEntry, std::size_t frame,
-                    std::uint32_t shown, std::uint32_t height);
+void noteLinesShown(std::vector<std::string>& damage, std::size_t firstEntry, std::size_t frame, std::uint32_t shown,
+                    std::uint32_t height);
 
 }  // namespace ostrel

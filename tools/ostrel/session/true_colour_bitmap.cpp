@@ -80,12 +80,12 @@ std::string showOnWindow(const TrueColourBitmap& bitmap, int displayBits, std::v
     if (show.display) show.window = Win16CreateWindow(show.display, 0, 0, w, h);
     if (show.window) show.dc = GetDC(show.window);
     if (!show.dc)
-        return "cannot create a " + std::to_string(displayBits) + "-bit display of " +
-               std::to_string(bitmap.width()) + " x " + std::to_string(bitmap.height());
+        return "cannot create a " + std::to_string(displayBits) + "-bit display of " + std::to_string(bitmap.width()) +
+               " x " + std::to_string(bitmap.height());
     BITMAPINFO info{};
     std::memcpy(&info.bmiHeader, bitmap.packed().data(), RowBitmapHeadBytes);
-    if (!SetDIBitsToDevice(show.dc, 0, 0, w, h, 0, 0, 0, static_cast<std::uint16_t>(h),
-                           bitmap.row(0), &info, DIB_RGB_COLORS))
+    if (!SetDIBitsToDevice(show.dc, 0, 0, w, h, 0, 0, 0, static_cast<std::uint16_t>(h), bitmap.row(0), &info,
+                           DIB_RGB_COLORS))
         return "cannot draw the picture on the window";
     rgb.assign(std::size_t{3} * bitmap.width() * bitmap.height(), 0);
     if (!Win16SnapshotWindow(show.window, rgb.data(), static_cast<std::uint32_t>(rgb.size())))

@@ -6,8 +6,7 @@
 
 namespace ostrel {
 
-std::string loadTarga(const TargaImage& image, Packing packing, TrueColourBitmap& words,
-                      TrueColourBitmap& bitmap24) {
+std::string loadTarga(const TargaImage& image, Packing packing, TrueColourBitmap& words, TrueColourBitmap& bitmap24) {
     if (std::string problem = bitmap24.allocate(image.width, image.height, 24); !problem.empty()) return problem;
     const std::uint32_t pixelBytes = image.bytesPerPixel();
     if (image.bitsPerPixel != 16) {
@@ -24,8 +23,9 @@ std::string loadTarga(const TargaImage& image, Packing packing, TrueColourBitmap
     if (std::string problem = words.allocate(image.width, image.height, 16); !problem.empty()) return problem;
     for (std::uint32_t r = 0; r < image.height; ++r) std::memcpy(words.row(r), image.row(r), 2 * image.width);
     if (packing != Packing::Rgb555) {
-        int16_t (*repack)(int16_t, int16_t) =
-            packing == Packing::Rgb565 ? TGA565 : packing == Packing::Rgb655 ? TGA655 : TGA664;
+        int16_t (*repack)(int16_t, int16_t) = packing == Packing::Rgb565   ? TGA565
+                                              : packing == Packing::Rgb655 ? TGA655
+                                                                           : TGA664;
         PASSMEMDIBPTR(words.far());
         SETMEMADDRTGABUFF(GETMEMADDRTGABUFF());
         for (std::uint32_t r = 0; r < image.height; ++r)

@@ -21,8 +21,7 @@ constexpr std::uint32_t MaxRepackWidth = 9602;
 // 16-bit bitmap, and is repacked there to 5-5-5 with TGA565, TGA655 or
 // TGA664; its 5-bit levels become v × 255 / 31. 32-bit pixels lose their
 // alpha. An error text when it cannot be done.
-std::string loadTarga(const TargaImage& image, Packing packing, TrueColourBitmap& words,
-                      TrueColourBitmap& bitmap24);
+std::string loadTarga(const TargaImage& image, Packing packing, TrueColourBitmap& words, TrueColourBitmap& bitmap24);
 
 // Fills `bitmap24` from RGB triples, top row first.
 std::string loadRgb(std::span<const std::uint8_t> rgb, std::uint32_t width, std::uint32_t height,

@@ -34,8 +34,8 @@ RenderOutcome renderTrueColour(const TrueColourBitmap& bitmap24, const TrueColou
     BITMAPINFO info{};
     std::memcpy(&info.bmiHeader, bitmap24.packed().data(), RowBitmapHeadBytes);
     if (!SetDIBitsToDevice(session.dc(), 0, 0, static_cast<std::int16_t>(canvas.width),
-                           static_cast<std::int16_t>(canvas.height), 0, 0, 0,
-                           static_cast<std::uint16_t>(canvas.height), bitmap24.row(0), &info, DIB_RGB_COLORS)) {
+                           static_cast<std::int16_t>(canvas.height), 0, 0, 0, static_cast<std::uint16_t>(canvas.height),
+                           bitmap24.row(0), &info, DIB_RGB_COLORS)) {
         outcome.error = "cannot draw the picture on the window";
         return outcome;
     }

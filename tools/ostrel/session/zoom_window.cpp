@@ -92,7 +92,8 @@ std::string writeRawRows(HBITMAP image, std::uint32_t width, std::uint32_t rows,
     const std::uint32_t rowBytes = ddbRowBytes(width, bits);
     const std::uint32_t stride = bits == 4 ? (width + 1) / 2 : width * static_cast<std::uint32_t>(bits / 8);
     std::vector<std::uint8_t> all(std::size_t{rowBytes} * rows);
-    if (GetBitmapBits(image, static_cast<std::int32_t>(all.size()), all.data()) != static_cast<std::int32_t>(all.size()))
+    if (GetBitmapBits(image, static_cast<std::int32_t>(all.size()), all.data()) !=
+        static_cast<std::int32_t>(all.size()))
         return "cannot read the image's device rows";
     HGLOBAL block = GlobalAlloc(GHND, stride);
     const FarPtr buffer = block ? GlobalLock(block) : 0;
@@ -142,7 +143,8 @@ std::string zoomWindow(Session& session, int depth, const Extent& shown, const Z
     }
 
     ZoomTarget target(session.display(), zoom);
-    if (!target.dc()) return "cannot make a window of " + std::to_string(zoom.width) + " x " + std::to_string(zoom.height);
+    if (!target.dc())
+        return "cannot make a window of " + std::to_string(zoom.width) + " x " + std::to_string(zoom.height);
     XSETWINPARMS(1, image.bitmap(), target.dc(), image.dc(), static_cast<std::int16_t>(shown.height), 0, 0, 0,
                  static_cast<std::int32_t>(shown.width));
     GETCOLORDEPTH(static_cast<std::int16_t>(depth));
