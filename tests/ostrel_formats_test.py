@@ -230,6 +230,29 @@ class EveryFormatThroughEveryCommand(unittest.TestCase):
                     self.assertEqual(err, f"ostrel: {path}: fade needs a colour table, and this picture has none\n")
                     self.assertEqual(out, b"")
 
+    def test_fade_takes_the_colours_of_the_frame_asked_for(self):
+        def table(seed):
+            return bytes((i * seed + c * 50) % 256 for i in range(256) for c in range(3))
+
+        def one_pixel_frame(local):
+            # Clear, index 0, end, at 9 bits a code: 256 | 0 << 9 | 257 << 18.
+            codes = (256 | (0 << 9) | (257 << 18)).to_bytes(4, "little")
+            return (b"\x2c" + (0).to_bytes(4, "little") + (1).to_bytes(2, "little") * 2 +
+                    (b"\x87" + local if local else b"\x00") + b"\x08" + bytes([len(codes)]) + codes + b"\x00")
+
+        path = self.out("tables.gif")
+        with open(path, "wb") as f:
+            f.write(b"GIF89a" + (1).to_bytes(2, "little") * 2 + b"\xf7\x00\x00" + table(3) +
+                    one_pixel_frame(None) + one_pixel_frame(table(7)) + b"\x3b")
+        for frame, seed in (("0", 3), ("1", 7)):
+            with self.subTest(frame=frame):
+                rc, out, err = run("fade", path, "--factor", "32", "--frame", frame)
+                self.assertEqual((rc, err), (0, ""))
+                entry = table(seed)[30:33]
+                self.assertIn("entry 10: red {}, green {}, blue {},".format(*(v or 1 for v in entry)), out.decode())
+        rc, out, err = run("fade", path, "--factor", "32", "--frame", "2")
+        self.assertEqual((rc, out, err), (1, b"", f"ostrel: {path}: frame 2 requested, but the file has 2 frames\n"))
+
     def test_info_reads_every_format_and_several_files(self):
         names = list(self.files)
         rc, out, err = run("info", *[self.files[n] for n in names])

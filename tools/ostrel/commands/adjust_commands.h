@@ -34,6 +34,7 @@ struct FadeRequest {
     std::string file;
     std::int32_t factor = 32;
     int start = 10;
+    std::size_t frame = 0;
     std::optional<std::string> windowPng;
 };
 

@@ -88,9 +88,11 @@ int runFade(const FadeRequest& request, std::ostream& out, std::ostream& err) {
     if (int status = outputs.check(file, request.file, err); status != 0) return status;
     std::optional<ParsedPicture> parsed = readPicture(request.file, file, err);
     if (!parsed) return 1;
-    const std::optional<ColourTable> table = pictureColourTable(*parsed);
+    std::string problem;
+    const std::optional<ColourTable> table = pictureColourTable(*parsed, request.frame, problem);
     if (!table) {
-        sayProblem(err, request.file, "fade needs a colour table, and this picture has none");
+        sayProblem(err, request.file,
+                   problem.empty() ? "fade needs a colour table, and this picture has none" : problem);
         return 1;
     }
     for (int i = 0; i < 256; ++i) {

@@ -328,6 +328,7 @@ Command parseFade(const std::vector<std::string>& args) {
              f.start = static_cast<int>(*start);
              return {};
          }},
+        frameOption(f.frame),
         outputOption("--window", OutputFormat::Png, f.windowPng),
     };
     const ParsedArguments parsed = parseArguments(args, 1, options);

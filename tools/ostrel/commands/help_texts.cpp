@@ -267,10 +267,10 @@ std::string hsvHelp() {
 }
 
 std::string fadeHelp() {
-    return "usage: ostrel fade FILE --factor F [--start S] [--window OUT.png]\n"
+    return "usage: ostrel fade FILE --factor F [--start S] [--frame N] [--window OUT.png]\n"
            "\n"
            "Sets the library's palette from the colour table of a picture (of a GIF file\n"
-           "the global table, else the first frame's own; of a PCX, BMP or Targa file its\n"
+           "frame N's own table, else the global one; of a PCX, BMP or Targa file its\n"
            "palette; entries it does not give are black), has the\n"
            "library make one step of a palette fade and prints its records: the entries S to\n"
            "S + 235, each component times F / 32 (only the low 8 bits are kept, and 0\n"
@@ -278,6 +278,8 @@ std::string fadeHelp() {
            "\n"
            "Options:\n"
            "  --factor F        the scale in 32nds (32 keeps the colours)\n"
+           "  --frame N         the frame of a GIF file whose colours are faded (0, the\n"
+           "                    first, by default)\n"
            "  --start S         the first entry, 0 to 255 (default 10, the entries between\n"
            "                    the 20 static colours); from 21 on the entries would run\n"
            "                    past 255, and there are no records\n"

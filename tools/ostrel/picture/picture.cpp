@@ -2,6 +2,7 @@
 
 #include "base/shown_name.h"
 
+#include <algorithm>
 #include <ostream>
 
 namespace ostrel {
@@ -25,8 +26,18 @@ std::optional<ParsedPicture> readPicture(const std::string& name, const InputFil
     return ParsedPicture{name, read.reader, std::move(*read.content), file.fd};
 }
 
-std::optional<ColourTable> pictureColourTable(const ParsedPicture& picture) {
-    return std::visit(Overloaded{[](const GifFile& gif) -> std::optional<ColourTable> {
+std::optional<ColourTable> pictureColourTable(const ParsedPicture& picture, std::size_t frame, std::string& problem) {
+    const std::size_t frames = std::holds_alternative<GifFile>(picture.content)
+                                   ? std::get<GifFile>(picture.content).frames.size()
+                                   : 1;
+    if (frame >= std::max<std::size_t>(frames, 1)) {
+        problem = "frame " + std::to_string(frame) + " requested, but the file has " + std::to_string(frames) +
+                  (frames == 1 ? " frame" : " frames");
+        return std::nullopt;
+    }
+    return std::visit(Overloaded{[frame](const GifFile& gif) -> std::optional<ColourTable> {
+                                     if (frame < gif.frames.size() && gif.frames[frame].localTable)
+                                         return gif.frames[frame].localTable;
                                      if (gif.globalTable) return gif.globalTable;
                                      if (!gif.frames.empty() && gif.frames[0].localTable)
                                          return gif.frames[0].localTable;

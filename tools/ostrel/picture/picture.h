@@ -28,7 +28,10 @@ std::optional<ParsedPicture> readPicture(const std::string& name, const InputFil
 
 // The picture's colour table, when it has one (a GIF file's global table,
 // else its first frame's own; a palette PCX file's; a colour-mapped file's).
-std::optional<ColourTable> pictureColourTable(const ParsedPicture& picture);
+// The colours a frame is shown in: of a GIF frame its own table, else the
+// global one; of other pictures their palette. None for true colour, or for
+// a frame the file does not hold (`problem` then says why).
+std::optional<ColourTable> pictureColourTable(const ParsedPicture& picture, std::size_t frame, std::string& problem);
 
 // Why `packing` cannot apply to the picture (it is for 16-bit Targa words
 // only); empty when it can or none was given.
