@@ -39,9 +39,13 @@ for target in "${targets[@]}"; do
   name=${target%_fuzzer}
   bin=$build/bin/$target
   regressions=(fuzz/regressions/"$name"/*)
+  # The readers' targets skip pictures of more than 2^18 pixels, so no input
+  # of theirs has a reason to allocate much: a large allocation is a finding.
+  limits=(-rss_limit_mb=2048)
+  case "$name" in bmp | png | jpeg | targa | compositor) limits+=(-malloc_limit_mb=256) ;; esac
   if [ -e "${regressions[0]}" ]; then
     echo "== $target: reproducers of fixed findings =="
-    "$bin" -timeout=10 -rss_limit_mb=2048 "${regressions[@]}" >"$findings/$name-regressions.log" 2>&1 ||
+    "$bin" -timeout=10 "${limits[@]}" "${regressions[@]}" >"$findings/$name-regressions.log" 2>&1 ||
       { tail -50 "$findings/$name-regressions.log"; echo "$target: a fixed finding is back" >&2; exit 1; }
   fi
 
@@ -54,7 +58,7 @@ for target in "${targets[@]}"; do
   case "$name" in bmp | png | jpeg) shared="" ;; esac
   dirs=("$corpus" fuzz/seeds/"$name")
   [ -n "$shared" ] && [ -d "$shared" ] && dirs+=("$shared")
-  if ! "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+  if ! "$bin" -max_total_time="$seconds" -timeout=10 "${limits[@]}" -max_len=65536 \
               -print_final_stats=1 -artifact_prefix="$findings/$name-" "${dirs[@]}" \
               >"$findings/$name.log" 2>&1; then
     tail -60 "$findings/$name.log"

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 namespace ostrel {
 namespace {
 
+constexpr png_alloc_size_t MaxPngChunkBytes = png_alloc_size_t{16} << 20;
 constexpr std::uint8_t Signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
 // What libpng's callbacks reach: the bytes, how far they are read, and the
@@ -31,6 +33,17 @@ void onError(png_structp png, png_const_charp message) {
 }
 
 void onWarning(png_structp, png_const_charp) {}
+
+// A chunk's length is the file's word, and libpng allocates a text chunk
+// whole before it reads it: a file of a few bytes that names a chunk of
+// 2 GB would have that much allocated before the read finds it missing.
+// Nothing libpng itself needs comes near this (the pixels are ours, read a
+// row at a time), so a larger request is refused as out of memory.
+png_voidp boundedMalloc(png_structp, png_alloc_size_t size) {
+    return size > MaxPngChunkBytes ? nullptr : std::malloc(size);
+}
+
+void plainFree(png_structp, png_voidp block) { std::free(block); }
 
 void onRead(png_structp png, png_bytep out, png_size_t count) {
     auto* session = static_cast<PngSession*>(png_get_io_ptr(png));
@@ -142,7 +155,8 @@ RasterReadResult readPng(std::span<const std::uint8_t> wholeFile) {
     }
     PngSession s;
     s.bytes = wholeFile;
-    s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &s, onError, onWarning);
+    s.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &s, onError, onWarning, nullptr, boundedMalloc,
+                                     plainFree);
     if (s.png) s.info = png_create_info_struct(s.png);
     if (!s.png || !s.info) {
         png_destroy_read_struct(s.png ? &s.png : nullptr, nullptr, nullptr);
@@ -151,6 +165,8 @@ RasterReadResult readPng(std::span<const std::uint8_t> wholeFile) {
     }
     // Sizes are checked below, with the one message every reader gives.
     png_set_user_limits(s.png, 0x7FFFFFFF, 0x7FFFFFFF);
+    png_set_chunk_malloc_max(s.png, MaxPngChunkBytes);
+    png_set_chunk_cache_max(s.png, 1000);
 
     PngHeader header;
     volatile Stage stage = Stage::Header;
