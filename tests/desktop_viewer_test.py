@@ -131,7 +131,7 @@ class DesktopViewer(unittest.TestCase):
         write_gif(cls.picture("b-still.gif"), 160, 120, [lambda x, y: (x // 4 + y // 3) % 255 + 1])
         write_gif(cls.picture("a-small.gif"), 100, 80, [lambda x, y: (x * y) % 255 + 1])
         write_gif(cls.picture("c-frames.gif"), 90, 60,
-                  [lambda x, y: 10, lambda x, y: 100 + x % 20, lambda x, y: 200 - y % 30], delay=40)
+                  [lambda x, y: 10, lambda x, y: 100 + x % 20, lambda x, y: 200 - y % 30], delay=40, loops=0)
         with open(cls.picture("notes.txt"), "w") as f:
             f.write("not a picture\n")
         # Wider than the screen.
@@ -380,6 +380,26 @@ class DesktopViewer(unittest.TestCase):
         self.press(wid, "N", "frame %d/3" % (k + 1))
         self.assert_shows(wid, expected[k], "previous frame")
         self.quit_with(viewer, wid, "q")
+
+    def test_a_loop_count_ends_the_playback_on_the_last_frame(self):
+        # The file's count says how often to play it again; without one it plays once.
+        # Two frames: each play after the first shows frame 1 once and frame 2 once more.
+        for loops, plays in ((None, 1), (1, 2), (2, 3)):
+            with self.subTest(loops=loops):
+                name = self.path("loops-%s.gif" % loops)
+                write_gif(name, 40, 30, [lambda x, y: 30, lambda x, y: 90], delay=3, loops=loops)
+                times = self.path("times-%s.txt" % loops)
+                viewer = self.start("view", name, "--show", env=dict(self.env, OSTREL_VIEWER_TIMES=times))
+                wid = self.window(os.path.basename(name))
+                deadline = time.monotonic() + WAIT
+                while "playing" in self.title(wid) or "frame 2/2" not in self.title(wid):
+                    self.assertLess(time.monotonic(), deadline, "the playback never ended: " + self.title(wid))
+                    time.sleep(0.02)
+                self.assert_shows(wid, self.written("view", name, "--frame", "1"), "the last frame")
+                self.quit_with(viewer, wid, "q")
+                with open(times) as f:
+                    shown = [line.split()[1] for line in f if line.startswith("frame ")]
+                self.assertEqual(shown, ["1"] + ["0", "1"] * (plays - 1))
 
     def test_information_and_saving(self):
         still = self.picture("b-still.gif")

@@ -418,8 +418,13 @@ void Viewer::act(ViewerAction action) {
             if (source_->frameCount() < 2) break;
             playing_ = !playing_;
             loopsDone_ = 0;
+            // Played to its end, it plays again from the first frame.
+            if (playing_ && frame_ + 1 == source_->frameCount() && source_->loops() != 0) {
+                setFrame(0);
+            } else {
+                show();
+            }
             due_ = Clock::now() + frameDelay(source_->delay(frame_));
-            show();
             break;
         case A::ZoomIn:
         case A::ZoomOut:
@@ -517,10 +522,9 @@ int Viewer::run() {
         WIN16_SCREEN_EVENT event;
         const int got = nextEvent(timeout, event);
         if (got < 0) return 0;
-        if (got == 0) {
-            if (playing_ && Clock::now() >= due_) advancePlayback();
-            continue;
-        }
+        // A frame due is shown even while events keep coming.
+        if (playing_ && Clock::now() >= due_) advancePlayback();
+        if (got == 0) continue;
         switch (event.kind) {
             case WIN16_SCREEN_CLOSED: return 0;
             case WIN16_SCREEN_RESIZE:

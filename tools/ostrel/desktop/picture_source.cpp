@@ -2,6 +2,8 @@
 
 #include "readers/reader_table.h"
 #include "session/picture_render.h"
+#include "session/render.h"
+#include <win16/win16.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -14,6 +16,8 @@ PictureSource::PictureSource() = default;
 PictureSource::~PictureSource() = default;
 
 std::string PictureSource::open(const std::string& path) {
+    playback_.reset();
+    playbackFails_ = false;
     if (std::string problem = openInputFile(path, file_); !problem.empty()) return problem;
     PictureReadResult read = readPictureFile(file_.bytes, path);
     if (!read.content) return read.error;
@@ -29,10 +33,64 @@ std::uint16_t PictureSource::delay(std::size_t frame) const {
     return gif && frame < gif->frames.size() ? gif->frames[frame].delayCentiseconds : 0;
 }
 
+std::uint32_t PictureSource::loops() const {
+    const GifFile* gif = picture_ ? std::get_if<GifFile>(&picture_->content) : nullptr;
+    if (!gif || !gif->loopCount) return 1;
+    if (*gif->loopCount == 0) return 0;
+    return std::uint32_t{*gif->loopCount} + 1;
+}
+
+GifPlayback* PictureSource::playbackAt(int depth) {
+    const GifFile* gif = std::get_if<GifFile>(&picture_->content);
+    if (!gif || frames_ < 2 || playbackFails_) return nullptr;
+    if (playback_ && playbackDepth_ == depth) return playback_.get();
+    playback_.reset();
+    // One session for every frame holds the canvas of the last; that shows
+    // each frame as a session of its own would only when the logical screen
+    // fixes the shown area and every frame can be decoded.
+    RenderOptions options;
+    options.depth = depth;
+    options.lastFrame = frames_ - 1;
+    if (gif->screenWidth == 0 || gif->screenHeight == 0 || !checkRenderable(*gif, options).empty()) {
+        playbackFails_ = true;
+        return nullptr;
+    }
+    auto playback = std::make_unique<GifPlayback>(picture_->fd, *gif, depth, options.backdrop, options.lastFrame);
+    if (!playback->error().empty()) return nullptr;
+    playback_ = std::move(playback);
+    playbackDepth_ = depth;
+    return playback_.get();
+}
+
 ShownFrame PictureSource::render(int depth, std::size_t frame) {
     ShownFrame shown;
     if (!picture_) {
         shown.error = "no picture";
+        return shown;
+    }
+    if (GifPlayback* playback = frame < frames_ ? playbackAt(depth) : nullptr) {
+        // Going back starts again from the empty canvas.
+        if (playback->framesShown() > frame + 1) playback->rewind();
+        Win16ResetKeyboard();  // only an Escape press during the decode stops it
+        while (playback->framesShown() < frame + 1 && playback->advance()) {}
+        Picture picture;
+        std::string problem = playback->takePicture(picture);
+        const bool whole = playback->framesShown() == frame + 1 && !picture.stoppedByEscape;
+        if (!problem.empty() || !whole) {
+            // A stopped decode leaves a canvas that cannot go on: the next
+            // request starts a new session.
+            playback_.reset();
+            if (problem.empty() && !picture.stoppedByEscape) problem = "frame " + std::to_string(frame) + " not decoded";
+        }
+        if (!problem.empty()) {
+            shown.error = problem;
+            return shown;
+        }
+        shown.width = picture.width;
+        shown.height = picture.height;
+        shown.rgb = std::move(picture.windowRgb);
+        shown.damage = std::move(picture.damage);
+        shown.stoppedByEscape = picture.stoppedByEscape;
         return shown;
     }
     RenderOptions options;

@@ -6,9 +6,11 @@
 
 #include "picture/picture.h"
 #include "readers/input_file.h"
+#include "session/gif_playback.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,17 +39,29 @@ public:
     std::size_t frameCount() const { return frames_; }
     // The frame's delay in hundredths of a second, as the file gives it.
     std::uint16_t delay(std::size_t frame) const;
-    // How often an animation plays: 0 for ever.
-    std::uint32_t loops() const { return 0; }
+    // How many times an animation plays through, as browsers read the
+    // file's loop count (which says how often to play it again): 0 for ever,
+    // when the count is 0; once, without a loop count.
+    std::uint32_t loops() const;
 
     // Frame `frame` as the window shows it once frames 0 to `frame` are
-    // decoded at display mode `depth`.
+    // decoded at display mode `depth`. Asked for in order, each frame of a
+    // GIF file costs one frame's decode: one playback stays open and goes
+    // on from the frame shown last.
     ShownFrame render(int depth, std::size_t frame);
 
 private:
+    // The open playback at `depth`, made when there is none or it is at
+    // another depth; null when frames are decoded one request at a time.
+    GifPlayback* playbackAt(int depth);
+
     InputFile file_;
     std::optional<ParsedPicture> picture_;
     std::size_t frames_ = 0;
+    // Declared after picture_, whose file and frames it reads: ended first.
+    std::unique_ptr<GifPlayback> playback_;
+    int playbackDepth_ = 0;
+    bool playbackFails_ = false;  // the whole file cannot be played in one session
 };
 
 // Whether the file's first bytes make it a picture the viewer shows (a
