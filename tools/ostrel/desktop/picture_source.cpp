@@ -80,7 +80,8 @@ ShownFrame PictureSource::render(int depth, std::size_t frame) {
             // A stopped decode leaves a canvas that cannot go on: the next
             // request starts a new session.
             playback_.reset();
-            if (problem.empty() && !picture.stoppedByEscape) problem = "frame " + std::to_string(frame) + " not decoded";
+            if (problem.empty() && !picture.stoppedByEscape)
+                problem = "frame " + std::to_string(frame) + " not decoded";
         }
         if (!problem.empty()) {
             shown.error = problem;

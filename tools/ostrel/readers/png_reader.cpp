@@ -155,8 +155,7 @@ RasterReadResult readPng(std::span<const std::uint8_t> wholeFile) {
     }
     PngSession s;
     s.bytes = wholeFile;
-    s.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &s, onError, onWarning, nullptr, boundedMalloc,
-                                     plainFree);
+    s.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &s, onError, onWarning, nullptr, boundedMalloc, plainFree);
     if (s.png) s.info = png_create_info_struct(s.png);
     if (!s.png || !s.info) {
         png_destroy_read_struct(s.png ? &s.png : nullptr, nullptr, nullptr);
