@@ -34,6 +34,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const ostrel::GifParseResult parsed = ostrel::parseGif(std::span<const uint8_t>(data, size));
     if (!parsed.file) return 0;
     const ostrel::GifFile& gif = *parsed.file;
+    // Huge canvases are slow to fill and find nothing small ones do not (the
+    // size checks are tested on their own): like the readers' targets, the
+    // fuzzer keeps to pictures of at most 2^22 pixels.
+    constexpr uint64_t MostPixels = uint64_t{1} << 22;
+    if (uint64_t{gif.screenWidth} * gif.screenHeight > MostPixels) return 0;
+    for (const ostrel::GifFrame& f : gif.frames)
+        if ((uint64_t{f.left} + f.width) * (uint64_t{f.top} + f.height) > MostPixels) return 0;
 
     ostrel::RenderOptions options;
     options.depth = fuzz::depthFor(data, size);

@@ -501,6 +501,9 @@ TEST_F(Cli, HugeDeclaredSizesAreRefused) {
         {gif(32764, 16400, 0, 0, 1, 1),
          "picture too large to hold: 32764 x 16400 pixels need a memory image of "
          "537330664 bytes, and a memory block holds at most 536870912 (512 MiB"},
+        // A 69-byte file once had 1.4 GB allocated for its composed frames.
+        {gif(14600, 24880, 0, 0, 1, 1),
+         "picture too large to hold: 14600 x 24880 pixels, and a composed picture holds at most 67108864"},
     };
     fs::path file = dir_ / "huge.gif";
     for (const Case& c : cases) {

@@ -1,6 +1,7 @@
 #include "session/render.h"
 
 #include "outputs/bmp_writer.h"
+#include "readers/raster_image.h"
 #include "session/colour_setup.h"
 #include "session/gif_playback.h"
 #include "session/zoom_window.h"
@@ -26,6 +27,11 @@ std::string canvasLimitProblem(std::uint32_t width, std::uint32_t height) {
                " pixels need a memory image of " + std::to_string(memoryBytes) +
                " bytes, and a memory block holds at most " + std::to_string(MaxMemoryImageBytes) +
                " (512 MiB: the 1064-byte head and rows rounded up to 4 bytes)";
+    // Frames are composed at full colour, four bytes a pixel, beside the
+    // memory image and the window: as large a picture as any reader takes.
+    if (std::uint64_t{width} * height > MaxRasterPixels)
+        return "picture too large to hold: " + std::to_string(width) + " x " + std::to_string(height) +
+               " pixels, and a composed picture holds at most " + std::to_string(MaxRasterPixels) + " (8192 x 8192)";
     return {};
 }
 
