@@ -17,6 +17,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <span>
@@ -38,9 +39,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // size checks are tested on their own): like the readers' targets, the
     // fuzzer keeps to pictures of at most 2^22 pixels.
     constexpr uint64_t MostPixels = uint64_t{1} << 22;
-    if (uint64_t{gif.screenWidth} * gif.screenHeight > MostPixels) return 0;
-    for (const ostrel::GifFrame& f : gif.frames)
-        if ((uint64_t{f.left} + f.width) * (uint64_t{f.top} + f.height) > MostPixels) return 0;
+    uint64_t width = gif.screenWidth, height = gif.screenHeight;
+    for (const ostrel::GifFrame& f : gif.frames) {
+        width = std::max<uint64_t>(width, uint64_t{f.left} + f.width);
+        height = std::max<uint64_t>(height, uint64_t{f.top} + f.height);
+    }
+    if (width * height > MostPixels) return 0;
 
     ostrel::RenderOptions options;
     options.depth = fuzz::depthFor(data, size);

@@ -56,9 +56,14 @@ namespace {
 std::string frameName(std::size_t k) { return "frame " + std::to_string(k); }
 
 std::vector<std::uint8_t> rgbaBytes(const FrameCompositor& compositor) {
-    std::vector<std::uint8_t> out;
-    out.reserve(compositor.pixels().size() * 4);
-    for (const Rgba& p : compositor.pixels()) out.insert(out.end(), {p.red, p.green, p.blue, p.alpha});
+    const std::span<const Rgba> pixels = compositor.pixels();
+    std::vector<std::uint8_t> out(pixels.size() * 4);
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        out[4 * i] = pixels[i].red;
+        out[4 * i + 1] = pixels[i].green;
+        out[4 * i + 2] = pixels[i].blue;
+        out[4 * i + 3] = pixels[i].alpha;
+    }
     return out;
 }
 
