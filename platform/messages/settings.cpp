@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "messages/shown_text.h"
+#include "win16/shown_text.h"
 
 namespace win16 {
 

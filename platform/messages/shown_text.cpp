@@ -1,4 +1,4 @@
-#include "messages/shown_text.h"
+#include "win16/shown_text.h"
 
 #include <cstdint>
 #include <cstdio>
