@@ -12,20 +12,9 @@ import sys
 import tempfile
 import unittest
 
-RASTEL_PATH = sys.argv[1]
-OSTREL = os.path.join(os.path.dirname(RASTEL_PATH), "..", "bin", "ostrel")
+from support.python_setup import Image, needs_pillow, program
 
-try:
-    from PIL import Image
-except ImportError:
-    # Pillow is the Debian package python3-pil: run again with the system's
-    # Python when another one runs the test.
-    SYSTEM_PYTHON = "/usr/bin/python3"
-    if (os.path.exists(SYSTEM_PYTHON) and os.path.realpath(sys.executable) != os.path.realpath(SYSTEM_PYTHON)
-            and "OSTREL_TEST_REEXEC" not in os.environ):
-        os.environ["OSTREL_TEST_REEXEC"] = "1"
-        os.execv(SYSTEM_PYTHON, [SYSTEM_PYTHON, *sys.argv])
-    Image = None
+OSTREL = program("ostrel")
 
 
 def run(*args):
@@ -107,7 +96,7 @@ def nearest_doubled(rows_of, w, h):
     return out
 
 
-@unittest.skipIf(Image is None, "Pillow (python3-pil) is not installed for this Python")
+@needs_pillow
 class EveryFormatThroughEveryCommand(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.TemporaryDirectory()
@@ -272,7 +261,7 @@ class EveryFormatThroughEveryCommand(unittest.TestCase):
         self.assertEqual(out.decode().count("\n\nfile: "), 1)
 
 
-@unittest.skipIf(Image is None, "Pillow (python3-pil) is not installed for this Python")
+@needs_pillow
 class OutputsOnStandardOutput(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.TemporaryDirectory()

@@ -14,20 +14,10 @@ import sys
 import tempfile
 import unittest
 
-RASTEL_PATH = sys.argv[1]
-READ_PICTURE = os.path.join(os.path.dirname(RASTEL_PATH), "..", "bin", "ostrel_read_picture")
+from support.python_setup import Image, needs_pillow, program
 
-try:
-    from PIL import Image
-except ImportError:
-    # Pillow is the Debian package python3-pil: run again with the system's
-    # Python when another one (a virtual environment, say) runs the test.
-    SYSTEM_PYTHON = "/usr/bin/python3"
-    if (os.path.exists(SYSTEM_PYTHON) and os.path.realpath(sys.executable) != os.path.realpath(SYSTEM_PYTHON)
-            and "OSTREL_TEST_REEXEC" not in os.environ):
-        os.environ["OSTREL_TEST_REEXEC"] = "1"
-        os.execv(SYSTEM_PYTHON, [SYSTEM_PYTHON, *sys.argv])
-    Image = None
+READ_PICTURE = program("ostrel_read_picture")
+
 
 CONVERT = shutil.which("convert")
 
@@ -66,7 +56,7 @@ def sample(w, h, alpha=False):
     return im if alpha else im.convert("RGB")
 
 
-@unittest.skipIf(Image is None, "Pillow (python3-pil) is not installed")
+@needs_pillow
 class Readers(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.mkdtemp()
