@@ -31,7 +31,8 @@ void put32(Bytes& b, std::uint32_t v) {
 }
 
 // A BMP file: file header, a Windows 3 info header (or `headerBytes` of a
-// longer one, masks at 40), then `table` (already coded) and the pixel data.
+// longer one, masks at 40; or, at 12, the OS/2 core header of 16-bit sizes),
+// then `table` (already coded) and the pixel data.
 struct BmpSpec {
     std::int32_t width = 0, height = 0;
     unsigned bits = 8;
@@ -39,26 +40,33 @@ struct BmpSpec {
     std::uint32_t coloursUsed = 0;
     std::uint32_t headerBytes = 40;
     std::uint32_t masks[4] = {};
-    Bytes table;
-    Bytes data;
+    Bytes table = {};
+    Bytes data = {};
 };
 
 Bytes bmpFile(const BmpSpec& s) {
     Bytes info;
     put32(info, s.headerBytes);
-    put32(info, static_cast<std::uint32_t>(s.width));
-    put32(info, static_cast<std::uint32_t>(s.height));
-    put16(info, 1);
-    put16(info, s.bits);
-    put32(info, s.compression);
-    put32(info, static_cast<std::uint32_t>(s.data.size()));
-    put32(info, 2835);
-    put32(info, 2835);
-    put32(info, s.coloursUsed);
-    put32(info, 0);
-    if (s.headerBytes > 40)
-        for (std::uint32_t m : s.masks) put32(info, m);
-    info.resize(s.headerBytes, 0);
+    if (s.headerBytes == 12) {
+        put16(info, static_cast<std::uint16_t>(s.width));
+        put16(info, static_cast<std::uint16_t>(s.height));
+        put16(info, 1);
+        put16(info, s.bits);
+    } else {
+        put32(info, static_cast<std::uint32_t>(s.width));
+        put32(info, static_cast<std::uint32_t>(s.height));
+        put16(info, 1);
+        put16(info, s.bits);
+        put32(info, s.compression);
+        put32(info, static_cast<std::uint32_t>(s.data.size()));
+        put32(info, 2835);
+        put32(info, 2835);
+        put32(info, s.coloursUsed);
+        put32(info, 0);
+        if (s.headerBytes > 40)
+            for (std::uint32_t m : s.masks) put32(info, m);
+        info.resize(s.headerBytes, 0);
+    }
     Bytes file = {'B', 'M'};
     const std::uint32_t offset = 14 + s.headerBytes + static_cast<std::uint32_t>(s.table.size());
     put32(file, offset + static_cast<std::uint32_t>(s.data.size()));
@@ -114,6 +122,22 @@ void expectSound(const RasterImage& image) {
     }
 }
 
+// A change to a header and the words the reader's refusal must hold.
+template <class Spec>
+struct HeaderChange {
+    const char* name;
+    std::function<void(Spec&)> change;
+    const char* message;
+};
+
+// Refused, with a reason on one line that holds the case's words.
+template <class Spec>
+void expectRefused(const RasterReadResult& read, const HeaderChange<Spec>& c) {
+    EXPECT_FALSE(read.image) << c.name;
+    EXPECT_NE(read.error.find(c.message), std::string::npos) << c.name << ": " << read.error;
+    EXPECT_EQ(read.error.find('\n'), std::string::npos) << c.name;
+}
+
 RasterImage imageOf(const RasterReadResult& read) {
     EXPECT_TRUE(read.image) << read.error;
     return read.image ? *read.image : RasterImage{};
@@ -146,13 +170,34 @@ void expectEveryCutIsReported(const Bytes& file,
 
 // 3 x 2, 8 bits, rows bottom-up padded to 4 bytes; a table of 3 entries.
 BmpSpec eightBitSpec() {
-    BmpSpec s;
-    s.width = 3;
-    s.height = 2;
-    s.coloursUsed = 3;
-    s.table = quads({Red, Green, Blue});
-    s.data = {2, 1, 0, 0, /* top row: */ 0, 1, 2, 0};
-    return s;
+    return {.width = 3,
+            .height = 2,
+            .coloursUsed = 3,
+            .table = quads({Red, Green, Blue}),
+            .data = {2, 1, 0, 0, /* top row: */ 0, 1, 2, 0}};
+}
+
+// 3 x 2 RLE4 of the same table. Row 0: a run of 4 (one past the row) of 1,
+// 2; row 1: a literal of 3.
+BmpSpec rle4Spec() {
+    return {.width = 3,
+            .height = 2,
+            .bits = 4,
+            .compression = 2,
+            .coloursUsed = 3,
+            .table = quads({Red, Green, Blue}),
+            .data = {4, 0x12, 0, 0, 0, 3, 0x01, 0x20, 0, 1}};
+}
+
+// 2 x 1, 32 bits through a V5 header's masks, alpha among them.
+BmpSpec v5Spec() {
+    return {.width = 2,
+            .height = 1,
+            .bits = 32,
+            .compression = 3,
+            .headerBytes = 124,
+            .masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000},
+            .data = {1, 2, 3, 0, 4, 5, 6, 9}};
 }
 
 TEST(BmpReader, EightBitsThroughTheTableBottomUpAndTopDown) {
@@ -185,41 +230,31 @@ TEST(BmpReader, IndicesPastTheTableAreBlackAndKeepAnEntry) {
 }
 
 TEST(BmpReader, OneAndFourBitsAndTheCoreHeader) {
-    BmpSpec one;
-    one.width = 10;
-    one.height = 1;
-    one.bits = 1;
-    one.table = quads({Black, White});
-    one.data = {0xA5, 0x80, 0, 0};  // 1010 0101 10
+    const BmpSpec one{.width = 10,
+                      .height = 1,
+                      .bits = 1,
+                      .table = quads({Black, White}),
+                      .data = {0xA5, 0x80, 0, 0}};  // 1010 0101 10
     const RasterImage mono = imageOf(ostrel::readBmp(bmpFile(one)));
     EXPECT_EQ(pixels(mono),
               (std::vector<RgbaColour>{White, Black, White, Black, Black, White, Black, White, White, Black}));
     EXPECT_EQ(mono.description, "BMP, Windows 3 header, 1 bit a pixel, uncompressed, bottom-up");
 
     // The OS/2 core header: 16-bit sizes and three-byte table entries.
-    Bytes core = {'B', 'M'};
-    put32(core, 14 + 12 + 6 + 4);
-    put32(core, 0);
-    put32(core, 14 + 12 + 6);
-    put32(core, 12);
-    put16(core, 3);
-    put16(core, 1);
-    put16(core, 1);
-    put16(core, 4);
-    core.insert(core.end(), {0, 0, 255, 255, 0, 0});  // red, blue
-    core.insert(core.end(), {0x10, 0x10, 0, 0});
-    const RasterImage os2 = imageOf(ostrel::readBmp(core));
+    const BmpSpec core{.width = 3,
+                       .height = 1,
+                       .bits = 4,
+                       .headerBytes = 12,
+                       .table = {0, 0, 255, 255, 0, 0},  // red, blue
+                       .data = {0x10, 0x10, 0, 0}};
+    const RasterImage os2 = imageOf(ostrel::readBmp(bmpFile(core)));
     EXPECT_EQ(pixels(os2), (std::vector<RgbaColour>{Blue, Red, Blue}));
     EXPECT_EQ(os2.description, "BMP, OS/2 header, 4 bits a pixel, uncompressed, bottom-up");
 }
 
 TEST(BmpReader, DirectColourPlainAndThroughMasks) {
     // 24 bits: blue, green, red.
-    BmpSpec rgb;
-    rgb.width = 2;
-    rgb.height = 1;
-    rgb.bits = 24;
-    rgb.data = {1, 2, 3, 4, 5, 6, 0, 0};
+    const BmpSpec rgb{.width = 2, .height = 1, .bits = 24, .data = {1, 2, 3, 4, 5, 6, 0, 0}};
     EXPECT_EQ(pixels(imageOf(ostrel::readBmp(bmpFile(rgb)))),
               (std::vector<RgbaColour>{{3, 2, 1, 255}, {6, 5, 4, 255}}));
 
@@ -245,15 +280,8 @@ TEST(BmpReader, DirectColourPlainAndThroughMasks) {
     EXPECT_EQ(pixels(opaque), (std::vector<RgbaColour>{{3, 2, 1, 255}, {6, 5, 4, 255}}));
     EXPECT_FALSE(opaque.hasAlpha);
 
-    // 32 bits through a V5 header's masks, alpha among them.
-    BmpSpec v5 = plain32;
-    v5.compression = 3;
-    v5.headerBytes = 124;
-    v5.masks[0] = 0x00FF0000;
-    v5.masks[1] = 0x0000FF00;
-    v5.masks[2] = 0x000000FF;
-    v5.masks[3] = 0xFF000000;
-    const RasterImage alpha = imageOf(ostrel::readBmp(bmpFile(v5)));
+    // The same bytes through a V5 header's masks, alpha among them.
+    const RasterImage alpha = imageOf(ostrel::readBmp(bmpFile(v5Spec())));
     EXPECT_EQ(pixels(alpha), (std::vector<RgbaColour>{{3, 2, 1, 0}, {6, 5, 4, 9}}));
     EXPECT_TRUE(alpha.hasAlpha);
     EXPECT_EQ(alpha.description, "BMP, V5 header, 32 bits a pixel, bit fields, bottom-up");
@@ -262,14 +290,12 @@ TEST(BmpReader, DirectColourPlainAndThroughMasks) {
 // 4 x 3 RLE8: a run, an end of line, a literal of three, a move up, a run
 // of one, the end of the bitmap; what is skipped stays transparent.
 BmpSpec rle8Spec() {
-    BmpSpec s;
-    s.width = 4;
-    s.height = 3;
-    s.compression = 1;
-    s.coloursUsed = 3;
-    s.table = quads({Red, Green, Blue});
-    s.data = {4, 1, 0, 0, /* row 1 */ 0, 3, 2, 0, 1, 0, /* pad */ 0, 2, 0, 1, /* row 2 at x 3 */ 1, 2, 0, 1};
-    return s;
+    return {.width = 4,
+            .height = 3,
+            .compression = 1,
+            .coloursUsed = 3,
+            .table = quads({Red, Green, Blue}),
+            .data = {4, 1, 0, 0, /* row 1 */ 0, 3, 2, 0, 1, 0, /* pad */ 0, 2, 0, 1, /* row 2 at x 3 */ 1, 2, 0, 1}};
 }
 
 TEST(BmpReader, Rle8RunsLiteralsMovesAndEnds) {
@@ -284,16 +310,7 @@ TEST(BmpReader, Rle8RunsLiteralsMovesAndEnds) {
 }
 
 TEST(BmpReader, Rle4AlternatesNibblesAndDropsWhatPassesTheRow) {
-    BmpSpec s;
-    s.width = 3;
-    s.height = 2;
-    s.bits = 4;
-    s.compression = 2;
-    s.coloursUsed = 3;
-    s.table = quads({Red, Green, Blue});
-    // Row 0: a run of 4 (one past the row) of 1, 2; row 1: a literal of 3.
-    s.data = {4, 0x12, 0, 0, 0, 3, 0x01, 0x20, 0, 1};
-    const RasterImage image = imageOf(ostrel::readBmp(bmpFile(s)));
+    const RasterImage image = imageOf(ostrel::readBmp(bmpFile(rle4Spec())));
     expectSound(image);
     EXPECT_EQ(image.damage, "");
     EXPECT_EQ(pixels(image), (std::vector<RgbaColour>{Red, Green, Blue, Green, Blue, Green}));
@@ -323,12 +340,7 @@ TEST(BmpReader, RunLengthDamageIsReportedAndStaysInside) {
 }
 
 TEST(BmpReader, HostileHeadersAreRefusedInOneLine) {
-    struct Case {
-        const char* name;
-        std::function<void(BmpSpec&)> change;
-        const char* message;
-    };
-    const Case cases[] = {
+    const HeaderChange<BmpSpec> cases[] = {
         {"too wide", [](BmpSpec& s) { s.width = 8193; }, "too large"},
         {"too tall top-down", [](BmpSpec& s) { s.height = -8193; }, "too large"},
         {"most negative height", [](BmpSpec& s) { s.height = INT32_MIN; }, "too large"},
@@ -340,13 +352,10 @@ TEST(BmpReader, HostileHeadersAreRefusedInOneLine) {
         {"JPEG inside", [](BmpSpec& s) { s.compression = 4; }, "JPEG"},
         {"header of 30 bytes", [](BmpSpec& s) { s.headerBytes = 30; }, "not supported"},
     };
-    for (const Case& c : cases) {
+    for (const auto& c : cases) {
         BmpSpec s = eightBitSpec();
         c.change(s);
-        const RasterReadResult read = ostrel::readBmp(bmpFile(s));
-        EXPECT_FALSE(read.image) << c.name;
-        EXPECT_NE(read.error.find(c.message), std::string::npos) << c.name << ": " << read.error;
-        EXPECT_EQ(read.error.find('\n'), std::string::npos);
+        expectRefused(ostrel::readBmp(bmpFile(s)), c);
     }
     // A colour count beyond what the bits can index takes 256 entries.
     BmpSpec many = eightBitSpec();
@@ -379,24 +388,11 @@ TEST(BmpReader, SniffsTheSignatureAndAHeaderSize) {
 }
 
 TEST(BmpReader, EveryCutIsReported) {
-    BmpSpec rle4;
+    BmpSpec rle4 = rle4Spec();
     rle4.width = 5;
-    rle4.height = 2;
-    rle4.bits = 4;
-    rle4.compression = 2;
-    rle4.coloursUsed = 3;
-    rle4.table = quads({Red, Green, Blue});
     rle4.data = {5, 0x12, 0, 0, 0, 5, 0x01, 0x20, 0x10, 0, 0, 1};
-    BmpSpec v5;
-    v5.width = 2;
+    BmpSpec v5 = v5Spec();
     v5.height = -2;
-    v5.bits = 32;
-    v5.compression = 3;
-    v5.headerBytes = 124;
-    v5.masks[0] = 0xFF0000;
-    v5.masks[1] = 0xFF00;
-    v5.masks[2] = 0xFF;
-    v5.masks[3] = 0xFF000000;
     v5.data = Bytes(16, 0x80);
     for (const BmpSpec& s : {eightBitSpec(), rle8Spec(), rle4, v5}) {
         SCOPED_TRACE(s.bits);
@@ -413,7 +409,7 @@ struct TargaSpec {
     std::uint8_t mapBits = 0;
     std::uint16_t width = 0, height = 0;
     std::uint8_t depth = 24, descriptor = 0;
-    Bytes id, map, data;
+    Bytes id = {}, map = {}, data = {};
 };
 
 Bytes targaFile(const TargaSpec& s) {
@@ -435,19 +431,17 @@ Bytes targaFile(const TargaSpec& s) {
 
 // 3 x 2, colour-mapped: a map of three 24-bit entries for indices 5 to 7.
 TargaSpec mappedSpec() {
-    TargaSpec s;
-    s.type = 1;
-    s.mapType = 1;
-    s.mapFirst = 5;
-    s.mapLength = 3;
-    s.mapBits = 24;
-    s.width = 3;
-    s.height = 2;
-    s.depth = 8;
-    s.id = {'h', 'i'};
-    s.map = {0, 0, 255, 0, 255, 0, 255, 0, 0};  // red, green, blue
-    s.data = {5, 6, 7, /* top row: */ 7, 9, 5};
-    return s;
+    return {.type = 1,
+            .mapType = 1,
+            .mapFirst = 5,
+            .mapLength = 3,
+            .mapBits = 24,
+            .width = 3,
+            .height = 2,
+            .depth = 8,
+            .id = {'h', 'i'},
+            .map = {0, 0, 255, 0, 255, 0, 255, 0, 0},  // red, green, blue
+            .data = {5, 6, 7, /* top row: */ 7, 9, 5}};
 }
 
 TEST(TargaReader, ColourMappedFromAFirstEntry) {
@@ -466,13 +460,8 @@ TEST(TargaReader, ColourMappedFromAFirstEntry) {
 
 TEST(TargaReader, RunLengthGreyAndMapsOfSixteenAndThirtyTwoBits) {
     // Type 11, top-down: a run of 4 of level 10, a literal of 2.
-    TargaSpec grey;
-    grey.type = 11;
-    grey.width = 3;
-    grey.height = 2;
-    grey.depth = 8;
-    grey.descriptor = 0x20;
-    grey.data = {0x83, 10, 0x01, 20, 30};
+    const TargaSpec grey{
+        .type = 11, .width = 3, .height = 2, .depth = 8, .descriptor = 0x20, .data = {0x83, 10, 0x01, 20, 30}};
     const RasterImage g = imageOf(ostrel::readTarga(targaFile(grey)));
     expectSound(g);
     EXPECT_EQ(g.indices, (std::vector<std::uint8_t>{10, 10, 10, 10, 20, 30}));
@@ -497,12 +486,11 @@ TEST(TargaReader, RunLengthGreyAndMapsOfSixteenAndThirtyTwoBits) {
 
 TEST(TargaReader, TrueColourOfFifteenAndThirtyTwoBits) {
     // 15 bits, right to left: bit 15 is not alpha.
-    TargaSpec words;
-    words.width = 2;
-    words.height = 1;
-    words.depth = 15;
-    words.descriptor = 0x10;
-    words.data = {0x00, 0xFC, 0x1F, 0x00};  // red with bit 15, blue
+    const TargaSpec words{.width = 2,
+                          .height = 1,
+                          .depth = 15,
+                          .descriptor = 0x10,
+                          .data = {0x00, 0xFC, 0x1F, 0x00}};  // red with bit 15, blue
     const RasterImage w = imageOf(ostrel::readTarga(targaFile(words)));
     EXPECT_EQ(pixels(w), (std::vector<RgbaColour>{Blue, Red}));
     EXPECT_TRUE(w.indices.empty());
@@ -514,24 +502,14 @@ TEST(TargaReader, TrueColourOfFifteenAndThirtyTwoBits) {
     EXPECT_EQ(stored.image->pixels, (Bytes{0x1F, 0x00, 0x00, 0xFC}));
 
     // 32 bits with 8 attribute bits: alpha; without them, opaque.
-    TargaSpec bgra;
-    bgra.width = 1;
-    bgra.height = 1;
-    bgra.depth = 32;
-    bgra.descriptor = 8;
-    bgra.data = {1, 2, 3, 4};
+    TargaSpec bgra{.width = 1, .height = 1, .depth = 32, .descriptor = 8, .data = {1, 2, 3, 4}};
     EXPECT_EQ(pixel(imageOf(ostrel::readTarga(targaFile(bgra))), 0, 0), (RgbaColour{3, 2, 1, 4}));
     bgra.descriptor = 0;
     EXPECT_EQ(pixel(imageOf(ostrel::readTarga(targaFile(bgra))), 0, 0), (RgbaColour{3, 2, 1, 255}));
 }
 
 TEST(TargaReader, HeadersThatDoNotHoldTogether) {
-    struct Case {
-        const char* name;
-        std::function<void(TargaSpec&)> change;
-        const char* message;
-    };
-    const Case cases[] = {
+    const HeaderChange<TargaSpec> cases[] = {
         {"mapped without a map", [](TargaSpec& s) { s.mapType = 0; }, "without a colour map"},
         {"map entries of 8 bits", [](TargaSpec& s) { s.mapBits = 8; }, "entries of 8 bits"},
         {"mapped pixels of 24 bits", [](TargaSpec& s) { s.depth = 24; }, "24 bits"},
@@ -541,22 +519,17 @@ TEST(TargaReader, HeadersThatDoNotHoldTogether) {
         {"no height", [](TargaSpec& s) { s.height = 0; }, "nothing to show"},
         {"map past the end", [](TargaSpec& s) { s.mapLength = 200; }, "colour map"},
     };
-    for (const Case& c : cases) {
+    for (const auto& c : cases) {
         TargaSpec s = mappedSpec();
         c.change(s);
         const Bytes file = targaFile(s);
-        const RasterReadResult read = ostrel::readTarga(file);
-        EXPECT_FALSE(read.image) << c.name;
-        EXPECT_NE(read.error.find(c.message), std::string::npos) << c.name << ": " << read.error;
+        expectRefused(ostrel::readTarga(file), c);
         // Too large is still sure to be Targa: its reader says why it is refused.
         EXPECT_EQ(ostrel::targaHeaderIsStrict(file), std::string(c.name) == "too wide") << c.name;
     }
     EXPECT_TRUE(ostrel::targaHeaderIsStrict(targaFile(mappedSpec())));
     // A true-colour header naming a map length without a map is not sure.
-    TargaSpec stray;
-    stray.width = stray.height = 1;
-    stray.mapLength = 4;
-    stray.data = {1, 2, 3};
+    const TargaSpec stray{.mapLength = 4, .width = 1, .height = 1, .data = {1, 2, 3}};
     EXPECT_FALSE(ostrel::targaHeaderIsStrict(targaFile(stray)));
     EXPECT_TRUE(ostrel::looksLikeTarga(targaFile(stray)));
 }
@@ -565,20 +538,14 @@ TEST(TargaReader, EveryCutIsReported) {
     TargaSpec rle = mappedSpec();
     rle.type = 9;
     rle.data = {0x81, 5, 0x02, 6, 7, 5, 0x80, 6};
-    TargaSpec rgba;
-    rgba.type = 10;
-    rgba.width = 3;
-    rgba.height = 2;
-    rgba.depth = 32;
-    rgba.descriptor = 0x28;
-    rgba.data = {0x82, 1, 2, 3, 4, 0x02, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
-    TargaSpec grey;
-    grey.type = 3;
-    grey.width = 2;
-    grey.height = 2;
-    grey.depth = 16;
-    grey.descriptor = 8;
-    grey.data = {1, 2, 3, 4, 5, 6, 7, 8};
+    const TargaSpec rgba{.type = 10,
+                         .width = 3,
+                         .height = 2,
+                         .depth = 32,
+                         .descriptor = 0x28,
+                         .data = {0x82, 1, 2, 3, 4, 0x02, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}};
+    const TargaSpec grey{
+        .type = 3, .width = 2, .height = 2, .depth = 16, .descriptor = 8, .data = {1, 2, 3, 4, 5, 6, 7, 8}};
     for (const TargaSpec& s : {mappedSpec(), rle, rgba, grey}) {
         SCOPED_TRACE(int{s.type});
         expectEveryCutIsReported(targaFile(s), ostrel::readTarga);
