@@ -137,6 +137,16 @@ TEST(CommandLine, EveryCommandReadsItsOptionsByTheSameRules) {
         {{"view", "--help", "--bogus"}, Kind::Help, ""},
         {{"view", "--bogus", "--help"}, Kind::UsageError, "unknown option"},
         {{"fade", "-h"}, Kind::Help, ""},
+        // The program's own options, before any command, by the same rules.
+        {{"--version"}, Kind::Version, ""},
+        {{"-h", "view"}, Kind::Help, ""},
+        {{"--version", "--help"}, Kind::Help, ""},
+        {{"--version", "view"}, Kind::UsageError, "--version takes no arguments"},
+        {{"--version=1"}, Kind::UsageError, "--version takes no value"},
+        {{"--version", "--version"}, Kind::UsageError, "--version given twice"},
+        {{"--bogus", "--version"}, Kind::UsageError, "unknown option \"--bogus\""},
+        {{"--"}, Kind::UsageError, "unknown command \"--\""},
+        {{"-5"}, Kind::UsageError, "unknown command \"-5\""},
         // Strict numbers.
         {{"view", "f", "--pace", "10", "--show", "--frame", "+1"}, Kind::UsageError, "bad frame number \"+1\""},
         {{"resize", "f", "--width", "0", "--height", "1"}, Kind::UsageError, "bad width \"0\" (1 to 8320)"},

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -251,6 +252,26 @@ TEST_F(Cli, HelpOfEachSubcommandIsComplete) {
     Outcome top = run({"--help"});
     EXPECT_EQ(top.status, 0);
     EXPECT_NE(top.out.find("ostrel info FILE"), std::string::npos);
+    EXPECT_NE(top.out.find("ostrel --version"), std::string::npos);
+}
+
+// One line, as install checks and manual page makers read it.
+TEST_F(Cli, VersionIsOneLine) {
+    Outcome version = run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    // "ostrel MAJOR.MINOR.PATCH\n"
+    ASSERT_EQ(version.out.rfind("ostrel ", 0), 0u) << version.out;
+    ASSERT_EQ(version.out.back(), '\n');
+    const std::string number = version.out.substr(7, version.out.size() - 8);
+    EXPECT_EQ(std::count(number.begin(), number.end(), '.'), 2) << number;
+    EXPECT_EQ(number.find_first_not_of("0123456789."), std::string::npos) << number;
+    EXPECT_EQ(number.find(".."), std::string::npos) << number;
+    EXPECT_TRUE(number.front() != '.' && number.back() != '.') << number;
+    EXPECT_EQ(version.err, "");
+    Outcome extra = run({"--version", "info"});
+    EXPECT_EQ(extra.status, 2);
+    EXPECT_EQ(extra.out, "");
+    EXPECT_EQ(extra.err.rfind("ostrel: --version takes no arguments\n", 0), 0u) << extra.err;
 }
 
 TEST_F(Cli, FilesThatCannotBeReadAreNamedInOneLine) {
@@ -693,10 +714,8 @@ TEST_F(Cli, OutputsThatNameTheInputOrEachOtherAreRefused) {
 // What the program prints must arrive: a full standard output is a failure.
 TEST_F(Cli, WriteErrorsOnStandardOutputAreReported) {
     const std::string message = "ostrel: cannot write to standard output: " + std::string(std::strerror(ENOSPC)) + "\n";
-    const std::vector<std::vector<std::string>> cases = {{"info", OSTREL_SAMPLE_GIF},
-                                                         {"view", OSTREL_SAMPLE_GIF},
-                                                         {"--help"},
-                                                         {"view", "--help"}};
+    const std::vector<std::vector<std::string>> cases = {
+        {"info", OSTREL_SAMPLE_GIF}, {"view", OSTREL_SAMPLE_GIF}, {"--help"}, {"--version"}, {"view", "--help"}};
     for (const auto& args : cases) {
         Outcome r = run(args, "/dev/full");
         EXPECT_EQ(r.status, 1) << args.back();

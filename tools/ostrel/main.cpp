@@ -6,7 +6,6 @@
 
 #include <win16/screen.h>
 
-#include <ostrel_version.h>
 #include <unistd.h>
 
 int main(int argc, char** argv) {
@@ -15,10 +14,6 @@ int main(int argc, char** argv) {
     // Every write to standard output and standard error is checked.
     ostrel::ConsoleStream out(STDOUT_FILENO), err(STDERR_FILENO);
     err << std::unitbuf;  // messages go out as they are made
-    if (args.size() == 1 && args[0] == "--version") {
-        out << "ostrel " << OSTREL_VERSION << '\n';
-        return ostrel::finishRun(0, out, err);
-    }
     // With an output on standard output, the report goes to standard error.
     std::ostream& report = command.writesToStandardOutput() ? static_cast<std::ostream&>(err) : out;
     int status = 2;
@@ -27,6 +22,7 @@ int main(int argc, char** argv) {
         return ostrel::finishRun(ostrel::runDesktopViewer(ostrel::DesktopViewRequest{{"."}}, out, err), out, err);
     switch (command.kind) {
         case ostrel::Command::Kind::Help:
+        case ostrel::Command::Kind::Version:
             out << command.text;
             status = 0;
             break;

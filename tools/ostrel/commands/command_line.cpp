@@ -9,6 +9,8 @@
 #include "session/colour_setup.h"
 #include "session/picture_resize.h"
 
+#include <ostrel_version.h>
+
 #include <limits>
 #include <optional>
 #include <utility>
@@ -16,19 +18,17 @@
 namespace ostrel {
 namespace {
 
-Command usageError(std::string text) {
+// A command that is only a text: a usage error, a help or the version.
+Command textCommand(Command::Kind kind, std::string text) {
     Command c;
-    c.kind = Command::Kind::UsageError;
+    c.kind = kind;
     c.text = std::move(text);
     return c;
 }
 
-Command help(std::string text) {
-    Command c;
-    c.kind = Command::Kind::Help;
-    c.text = std::move(text);
-    return c;
-}
+Command usageError(std::string text) { return textCommand(Command::Kind::UsageError, std::move(text)); }
+
+Command help(std::string text) { return textCommand(Command::Kind::Help, std::move(text)); }
 
 std::optional<std::int64_t> wholeNumber(std::string_view text, std::int64_t min, std::int64_t max) {
     std::string problem;
@@ -337,6 +337,19 @@ Command parseFade(const std::vector<std::string>& args) {
     return finish(std::move(c), parsed, fadeHelp, problem);
 }
 
+// The program's own options, before any command: --help and --version.
+Command parseProgramOptions(const std::vector<std::string>& args) {
+    bool version = false;
+    const ParsedArguments parsed = parseArguments(args, 0, {flagOption("--version", version)});
+    if (parsed.help) return help(usageText());
+    if (!parsed.problem.empty()) return usageError(parsed.problem);
+    if (version) {
+        if (!parsed.operands.empty()) return usageError("--version takes no arguments");
+        return textCommand(Command::Kind::Version, std::string("ostrel ") + OSTREL_VERSION + "\n");
+    }
+    return usageError("unknown command " + quoted(args[0]));
+}
+
 }  // namespace
 
 bool Command::writesToStandardOutput() const {
@@ -350,7 +363,7 @@ bool Command::writesToStandardOutput() const {
 
 Command parseCommandLine(const std::vector<std::string>& args) {
     if (args.empty()) return usageError("no command given");
-    if (args[0] == "--help" || args[0] == "-h") return help(usageText());
+    if (args[0].size() > 1 && args[0][0] == '-') return parseProgramOptions(args);
     if (args[0] == "view") return parseView(args);
     if (args[0] == "info") return parseInfo(args);
     if (args[0] == "resize") return parseResize(args);

@@ -20,6 +20,7 @@ struct Command {
         Hsv,
         Fade,
         Help,
+        Version,
         UsageError
     } kind = Kind::UsageError;
     ViewRequest view;
@@ -28,7 +29,7 @@ struct Command {
     HsvRequest hsv;
     FadeRequest fade;
     std::vector<std::string> files;  // Kind::Info
-    std::string text;                // Kind::Help: the help to print; UsageError: what was wrong
+    std::string text;                // Kind::Help, Version: what to print; UsageError: what was wrong
 
     // An output is named "-": the report then goes to standard error.
     bool writesToStandardOutput() const;
