@@ -150,6 +150,8 @@ TEST(CommandLine, EveryCommandReadsItsOptionsByTheSameRules) {
         // Strict numbers.
         {{"view", "f", "--pace", "10", "--show", "--frame", "+1"}, Kind::UsageError, "bad frame number \"+1\""},
         {{"resize", "f", "--width", "0", "--height", "1"}, Kind::UsageError, "bad width \"0\" (1 to 8320)"},
+        {{"view", "f", "--show", "--pace", "0"}, Kind::UsageError, "bad pace \"0\" (1 to 1000000 lines a second)"},
+        {{"fade", "f", "--factor", "1", "--start", "-1"}, Kind::UsageError, "bad start \"-1\" (0 to 255)"},
         {{"view", "f", "--zoom", "8321x1"}, Kind::UsageError, "bad zoom size \"8321x1\""},
         {{"view", "f", "--zoom", "8320x4096"}, Kind::View, ""},
         {{"hsv", "1", "2", "-3"}, Kind::UsageError, "bad colour component \"-3\""},

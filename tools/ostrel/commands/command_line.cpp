@@ -63,6 +63,21 @@ OptionSpec packingOption(std::optional<Packing>& packing) {
             }};
 }
 
+// A whole number from min to max, "bad NOUN "VALUE" (MIN to MAX UNIT)" when
+// it is not one.
+template <class Number>
+OptionSpec numberOption(const std::string& name, const std::string& noun, std::int64_t min, std::int64_t max,
+                        Number& target, const std::string& unit = "") {
+    return {name, "a value", [noun, min, max, &target, unit](const std::string& value) -> std::string {
+                const auto number = wholeNumber(value, min, max);
+                if (!number)
+                    return "bad " + noun + " " + quoted(value) + " (" + std::to_string(min) + " to " +
+                           std::to_string(max) + unit + ")";
+                target = static_cast<Number>(*number);
+                return {};
+            }};
+}
+
 OptionSpec flagOption(const std::string& name, bool& flag) {
     return {name, "", [&flag](const std::string&) {
                 flag = true;
@@ -154,13 +169,7 @@ Command parseView(const std::vector<std::string>& args) {
          }},
         flagOption("--via-file", viaFile),
         flagOption("--show", v.show),
-        {"--pace", "a value",
-         [&v](const std::string& value) -> std::string {
-             auto rate = wholeNumber(value, 1, 1000000);
-             if (!rate) return "bad pace " + quoted(value) + " (1 to 1000000 lines a second)";
-             v.linesPerSecond = static_cast<std::uint32_t>(*rate);
-             return {};
-         }},
+        numberOption("--pace", "pace", 1, 1000000, v.linesPerSecond, " lines a second"),
     };
     ParsedArguments parsed = parseArguments(args, 1, options);
     v.zoom = zoom;
@@ -202,20 +211,8 @@ Command parseResize(const std::vector<std::string>& args) {
     c.kind = Command::Kind::Resize;
     ResizeRequest& r = c.resize;
     const std::vector<OptionSpec> options = {
-        {"--width", "a value",
-         [&r](const std::string& value) -> std::string {
-             auto width = wholeNumber(value, 1, MaxResizeWidth);
-             if (!width) return "bad width " + quoted(value) + " (1 to " + std::to_string(MaxResizeWidth) + ")";
-             r.width = static_cast<std::uint32_t>(*width);
-             return {};
-         }},
-        {"--height", "a value",
-         [&r](const std::string& value) -> std::string {
-             auto height = wholeNumber(value, 1, MaxResizeHeight);
-             if (!height) return "bad height " + quoted(value) + " (1 to " + std::to_string(MaxResizeHeight) + ")";
-             r.height = static_cast<std::uint32_t>(*height);
-             return {};
-         }},
+        numberOption("--width", "width", 1, MaxResizeWidth, r.width),
+        numberOption("--height", "height", 1, MaxResizeHeight, r.height),
         depthOption(r.depth),
         frameOption(r.frame),
         backgroundOption(r.backdrop),
@@ -321,13 +318,7 @@ Command parseFade(const std::vector<std::string>& args) {
              haveFactor = true;
              return {};
          }},
-        {"--start", "a value",
-         [&f](const std::string& value) -> std::string {
-             const auto start = wholeNumber(value, 0, 255);
-             if (!start) return "bad start " + quoted(value) + " (0 to 255)";
-             f.start = static_cast<int>(*start);
-             return {};
-         }},
+        numberOption("--start", "start", 0, 255, f.start),
         frameOption(f.frame),
         outputOption("--window", OutputFormat::Png, f.windowPng),
     };
