@@ -1,5 +1,7 @@
 #include "session/composed_window.h"
 
+#include "session/dib_info.h"
+
 #include <win16/win16.h>
 
 #include <algorithm>
@@ -58,13 +60,7 @@ void ComposedWindow::writeMemory(const CanvasRect& rect) {
 }
 
 void ComposedWindow::drawTrueColour(const CanvasRect& rect) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = 40;
-    info.bmiHeader.biWidth = static_cast<std::int32_t>(rect.width);
-    info.bmiHeader.biHeight = 1;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 24;
-    info.bmiHeader.biCompression = BI_RGB;
+    const BITMAPINFO info = dibInfo(rect.width, 1, 24);
     std::vector<std::uint8_t> line((std::size_t{3} * rect.width + 3) & ~std::size_t{3}, 0);
     for (std::uint32_t y = rect.top; y < rect.top + rect.height; ++y) {
         for (std::uint32_t i = 0; i < rect.width; ++i) {

@@ -1,5 +1,6 @@
 #include "session/render_session.h"
 
+#include "session/dib_info.h"
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -17,23 +18,16 @@ void Canvas::writeHead() {
 
 void Canvas::repaint(std::uint32_t x0, std::uint32_t y0, std::uint32_t w, std::uint32_t h, std::uint32_t phaseX) {
     if (w == 0) return;
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = 40;
-    info.bmiHeader.biWidth = static_cast<std::int32_t>(w);
-    info.bmiHeader.biHeight = 1;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biCompression = BI_RGB;
     std::vector<std::uint8_t> line(dibStride(w) + 4, 0);
     bool sixteen = isSixteenColourDepth(colours_.depth());
+    BITMAPINFO info = dibInfo(w, 1, sixteen ? 4 : 8);
     if (sixteen) {
-        info.bmiHeader.biBitCount = 4;
         info.bmiHeader.biClrUsed = 16;
         for (int i = 0; i < 16; ++i) {
             const Rgb& c = vgaColours()[i];
             info.bmiColors[i] = {c.blue, c.green, c.red, 0};
         }
     } else {
-        info.bmiHeader.biBitCount = 8;
         info.bmiHeader.biClrUsed = 256;
         for (int i = 0; i < 256; ++i) {
             const Rgb& c = colours_.shownColours()[i];

@@ -1,5 +1,6 @@
 #include "session/rgb_on_window.h"
 
+#include "session/dib_info.h"
 #include "session/render_session.h"
 #include "session/zoom_window.h"
 
@@ -29,12 +30,7 @@ void drawRgb(HDC dc, std::int32_t x, std::int32_t y, const std::vector<std::uint
             out[2] = in[0];
         }
     }
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = 40;
-    info.bmiHeader.biWidth = static_cast<std::int32_t>(partWidth);
-    info.bmiHeader.biHeight = static_cast<std::int32_t>(partHeight);
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 24;
+    const BITMAPINFO info = dibInfo(partWidth, partHeight, 24);
     SetDIBitsToDevice(dc, static_cast<std::int16_t>(std::clamp<std::int32_t>(x, -0x7FFF, 0x7FFF)),
                       static_cast<std::int16_t>(std::clamp<std::int32_t>(y, -0x7FFF, 0x7FFF)),
                       static_cast<std::int16_t>(partWidth), static_cast<std::int16_t>(partHeight), 0, 0, 0,

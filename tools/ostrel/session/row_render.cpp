@@ -1,6 +1,7 @@
 #include "session/row_render.h"
 
 #include "session/colour_setup.h"
+#include "session/dib_info.h"
 #include "session/render_session.h"
 #include "session/zoom_window.h"
 
@@ -39,13 +40,7 @@ bool trueColourWindow(int depth) { return depth == 24 || depth == 16; }
 // Draws 24-bit rows straight onto the window, one bottom-up line each.
 void drawTrueColour(const Session& session, const DecodedRows& rows) {
     const std::span<const std::uint8_t> rgb = rows.pixels;
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = 40;
-    info.bmiHeader.biWidth = static_cast<std::int32_t>(rows.width);
-    info.bmiHeader.biHeight = 1;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 24;
-    info.bmiHeader.biCompression = BI_RGB;
+    const BITMAPINFO info = dibInfo(rows.width, 1, 24);
     std::vector<std::uint8_t> line((std::size_t{3} * rows.width + 3) & ~std::size_t{3}, 0);
     for (std::uint32_t y = 0; y < rows.height; ++y) {
         const std::uint8_t* src = rgb.data() + std::size_t{3} * rows.width * y;
