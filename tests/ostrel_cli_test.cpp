@@ -473,41 +473,15 @@ TEST_F(Cli, CutAndDamagedFilesGiveMessagesNeverACrash) {
 TEST_F(Cli, HugeDeclaredSizesAreRefused) {
     auto gif = [](std::uint16_t sw, std::uint16_t sh, std::uint16_t left, std::uint16_t top, std::uint16_t w,
                   std::uint16_t h) {
-        std::vector<std::uint8_t> b{'G',
-                                    'I',
-                                    'F',
-                                    '8',
-                                    '9',
-                                    'a',
-                                    std::uint8_t(sw),
-                                    std::uint8_t(sw >> 8),
-                                    std::uint8_t(sh),
-                                    std::uint8_t(sh >> 8),
-                                    0x80,
-                                    0,
-                                    0,
-                                    0,
-                                    0,
-                                    0,
-                                    255,
-                                    255,
-                                    255,
-                                    0x2C,
-                                    std::uint8_t(left),
-                                    std::uint8_t(left >> 8),
-                                    std::uint8_t(top),
-                                    std::uint8_t(top >> 8),
-                                    std::uint8_t(w),
-                                    std::uint8_t(w >> 8),
-                                    std::uint8_t(h),
-                                    std::uint8_t(h >> 8),
-                                    0,
-                                    2,
-                                    2,
-                                    0x4C,
-                                    0x01,
-                                    0,
-                                    0x3B};
+        // The header, a global table of black and white, the image
+        // descriptor, one block of codes and the trailer.
+        std::vector<std::uint8_t> b{'G', 'I', 'F', '8', '9', 'a'};
+        auto put16 = [&b](std::uint16_t v) { b.insert(b.end(), {std::uint8_t(v), std::uint8_t(v >> 8)}); };
+        put16(sw);
+        put16(sh);
+        b.insert(b.end(), {0x80, 0, 0, 0, 0, 0, 255, 255, 255, 0x2C});
+        for (std::uint16_t v : {left, top, w, h}) put16(v);
+        b.insert(b.end(), {0, 2, 2, 0x4C, 0x01, 0, 0x3B});
         return b;
     };
     struct Case {
