@@ -11,22 +11,11 @@
 
 namespace {
 
+using gditest::dibHeader;
 using gditest::kBlack;
 using gditest::MemoryBitmap;
 using gditest::Rgb;
 using gditest::World;
-
-BITMAPINFO header(int32_t width, int32_t height, int bits, uint32_t clrUsed = 0) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = static_cast<uint16_t>(bits);
-    info.bmiHeader.biCompression = BI_RGB;
-    info.bmiHeader.biClrUsed = clrUsed;
-    return info;
-}
 
 size_t dibStride(int32_t width, int bits) { return ((static_cast<size_t>(width) * bits + 31) / 32) * 4; }
 
@@ -51,7 +40,7 @@ TEST_P(DibPlacement, MatchesTheBottomUpModel) {
     const Placement p = GetParam();
     // Window (1, 1) 12 x 10 on a 14 x 12 display.
     World w(24, 14, 12, 1, 1, 12, 10);
-    const BITMAPINFO info = header(kDibW, kDibH, 24);
+    const BITMAPINFO info = dibHeader(kDibW, kDibH, 24);
     const size_t stride = dibStride(kDibW, 24);
     // Exactly the rows the header lets the call read, so that reading any
     // other is caught.
@@ -105,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DibPlacement, BandsDrawTheSameImageAsOneCall) {
     World whole(24, 6, 5), banded(24, 6, 5);
-    const BITMAPINFO info = header(kDibW, kDibH, 24);
+    const BITMAPINFO info = dibHeader(kDibW, kDibH, 24);
     const size_t stride = dibStride(kDibW, 24);
     std::vector<uint8_t> bits(stride * kDibH);
     for (int r = 0; r < kDibH; ++r)
@@ -150,7 +139,7 @@ TEST_P(DibColours, ConvertToTheDisplaysFormat) {
     // The line lands at the odd column 1 of the window.
     World w(c.displayBits, 12, 1);
     Win16FillWindow(w.wnd, 0, 0, 0);
-    BITMAPINFO info = header(8, 1, c.dibBits, c.dibBits == 4 ? 6 : 0);
+    BITMAPINFO info = dibHeader(8, 1, c.dibBits, c.dibBits == 4 ? 6 : 0);
     std::vector<uint8_t> bits(dibStride(8, c.dibBits));
     std::vector<Rgb> asked(8);
     for (int x = 0; x < 8; ++x) asked[x] = kLine[x] < 6 ? kAsked[kLine[x]] : kBlack;
@@ -206,7 +195,7 @@ TEST(DibColours, NearestColourIsExactForNeighbouringColours) {
     for (const Case& c :
          {Case{4, 160, 167, {128, 128, 128}, {192, 192, 192}}, Case{8, 144, 151, {128, 128, 128}, {160, 160, 164}}}) {
         World w(c.bpp, 4, 1);
-        const BITMAPINFO info = header(4, 1, 24);
+        const BITMAPINFO info = dibHeader(4, 1, 24);
         const uint8_t bgr[12] = {c.a, c.a, c.a, c.b, c.b, c.b, c.a, c.a, c.a, c.b, c.b, c.b};
         ASSERT_EQ(1, SetDIBitsToDevice(w.dc, 0, 0, 4, 1, 0, 0, 0, 1, bgr, &info, DIB_RGB_COLORS));
         const std::vector<Rgb> expected = {c.nearA, c.nearB, c.nearA, c.nearB};
@@ -217,7 +206,7 @@ TEST(DibColours, NearestColourIsExactForNeighbouringColours) {
 TEST(DibColours, SixteenColourLinesAtEveryNibbleAlignment) {
     // The VGA colour table, as the 16-colour line header carries it.
     World w(4, 12, 1);
-    BITMAPINFO info = header(9, 1, 4);
+    BITMAPINFO info = dibHeader(9, 1, 4);
     for (int i = 0; i < 16; ++i) info.bmiColors[i] = quad(gditest::kVga[i]);
     const uint8_t bits[8] = {0x12, 0x34, 0x56, 0x78, 0x90};  // pixels 1..9, then 0
     for (int16_t xSrc = 0; xSrc < 2; ++xSrc)
@@ -237,7 +226,7 @@ TEST(DibColours, SixteenColourLinesAtEveryNibbleAlignment) {
 
 TEST(DibColours, AChangedColourTableIsTakenUp) {
     World w(8, 1, 1);
-    BITMAPINFO info = header(1, 1, 8, 1);
+    BITMAPINFO info = dibHeader(1, 1, 8, 1);
     const uint8_t bits[4] = {0, 0, 0, 0};
     info.bmiColors[0] = quad(Rgb{255, 0, 0});
     SetDIBitsToDevice(w.dc, 0, 0, 1, 1, 0, 0, 0, 1, bits, &info, DIB_RGB_COLORS);
@@ -265,7 +254,7 @@ TEST_P(DibPadding, RowsArePaddedToFourBytesAndNoMoreIsRead) {
     for (int width : {1, 2, 3, 5, 7, 9}) {
         constexpr int kRows = 3;
         World w(24, 9, kRows);
-        BITMAPINFO info = header(width, kRows, bitsPerPixel);
+        BITMAPINFO info = dibHeader(width, kRows, bitsPerPixel);
         // Colour of a pixel: value (c + 3r) mod 16, made distinct per value.
         auto colourOf = [](int v) { return Rgb{v * 15, 255 - v * 15, (v * 40) & 255}; };
         for (int v = 0; v < 16; ++v) info.bmiColors[v] = quad(colourOf(v));
@@ -323,11 +312,11 @@ TEST(DibRefusals, HeadersThatDoNotDescribeABottomUpRgbDib) {
         {"top-down", [](BITMAPINFO& i) { i.bmiHeader.biHeight = -4; }},
     };
     for (const Bad& b : cases) {
-        BITMAPINFO info = header(4, 4, 8);
+        BITMAPINFO info = dibHeader(4, 4, 8);
         b.spoil(info);
         EXPECT_EQ(0, SetDIBitsToDevice(w.dc, 0, 0, 4, 4, 0, 0, 0, 4, bits, &info, DIB_RGB_COLORS)) << b.what;
     }
-    const BITMAPINFO good = header(4, 4, 8);
+    const BITMAPINFO good = dibHeader(4, 4, 8);
     EXPECT_EQ(0, SetDIBitsToDevice(w.dc, 0, 0, 4, 4, 0, 0, 0, 4, bits, &good, 1)) << "palette indices";
     EXPECT_EQ(0, SetDIBitsToDevice(w.dc, 0, 0, 4, 4, 0, 0, 0, 4, nullptr, &good, DIB_RGB_COLORS));
     EXPECT_EQ(0, SetDIBitsToDevice(w.dc, 0, 0, 4, 4, 0, 0, 0, 4, bits, nullptr, DIB_RGB_COLORS));
@@ -346,7 +335,7 @@ TEST(DibHostile, HugeHeaderSizesReadOnlyWhatIsDrawn) {
     for (size_t i = 0; i < row.size(); ++i) row[i] = static_cast<uint8_t>(i * 5 + 1);
     for (int32_t width : {16, 70000, 0x7FFFFFFF})
         for (int32_t height : {1, 480, 0x7FFFFFFF}) {
-            const BITMAPINFO info = header(width, height, 24);
+            const BITMAPINFO info = dibHeader(width, height, 24);
             EXPECT_EQ(1, SetDIBitsToDevice(w.dc, 0, 1, 16, 1, 0, 0, 0, 1, row.data(), &info, DIB_RGB_COLORS))
                 << width << " x " << height;
             EXPECT_EQ((Rgb{row[47], row[46], row[45]}), w.at(15, 1));
@@ -361,7 +350,7 @@ TEST(DibHostile, HugeHeaderSizesReadOnlyWhatIsDrawn) {
 TEST(DibHostile, ColourCountsBeyondTheTableAreClamped) {
     World w(24, 2, 1);
     for (uint32_t used : {17u, 1000u, 0xFFFFFFFFu}) {
-        BITMAPINFO info = header(2, 1, 4, used);
+        BITMAPINFO info = dibHeader(2, 1, 4, used);
         info.bmiColors[15] = quad(Rgb{1, 2, 3});
         info.bmiColors[16] = quad(Rgb{200, 200, 200});
         const uint8_t bits[4] = {0xF0, 0, 0, 0};
@@ -373,7 +362,7 @@ TEST(DibHostile, ColourCountsBeyondTheTableAreClamped) {
 TEST(DibTargets, MemoryBitmapsReceiveDevicePixels) {
     World w(16, 4, 1);
     MemoryBitmap mem(w.dc, 3, 1);
-    const BITMAPINFO info = header(3, 1, 24);
+    const BITMAPINFO info = dibHeader(3, 1, 24);
     const uint8_t bgr[12] = {0, 0, 255, 0, 255, 0, 255, 0, 0, 0, 0, 0};  // red, green, blue
     ASSERT_EQ(1, SetDIBitsToDevice(mem.dc, 0, 0, 3, 1, 0, 0, 0, 1, bgr, &info, DIB_RGB_COLORS));
     uint8_t words[6] = {};

@@ -64,12 +64,7 @@ TEST(Displays, StartBlackAndRefuseBadModesAndSizes) {
 TEST(Displays, LargestHoldsWhatTheLargestGlobalBlockDoes) {
     World w(24, 8192, 8192, 8190, 8190, 2, 2);
     ASSERT_NE(0, w.display);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = 2;
-    info.bmiHeader.biHeight = 2;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 24;
+    const BITMAPINFO info = gditest::dibHeader(2, 2, 24);
     // Bottom-up rows of 8 bytes (6 and padding), blue first.
     const uint8_t bits[16] = {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0};
     EXPECT_EQ(2, SetDIBitsToDevice(w.dc, 0, 0, 2, 2, 0, 0, 0, 2, bits, &info, DIB_RGB_COLORS));

@@ -18,11 +18,7 @@ using gditest::World;
 // Every call that takes a device context, given a bad one.
 void expectContextCallsFail(HDC bad, HDC good, HBITMAP bm, HPALETTE pal, const std::string& what) {
     const uint8_t bits[16] = {};
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = info.bmiHeader.biHeight = 1;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 24;
+    const BITMAPINFO info = gditest::dibHeader(1, 1, 24);
     EXPECT_EQ(0, CreateCompatibleDC(bad)) << what;
     EXPECT_EQ(0, DeleteDC(bad)) << what;
     EXPECT_EQ(0, SelectObject(bad, bm)) << what;

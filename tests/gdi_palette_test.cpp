@@ -168,12 +168,7 @@ TEST(RealizePalette, FullSystemPaletteMapsTheRestToTheNearestColour) {
     EXPECT_EQ((Rgb{235, 3, 77}), slotColour(w.display, 245));
     // Slots 10..245 now hold red 0..235 with green 3 and blue 77; the last
     // 64 entries found no slot. A colour is drawn with the nearest one present.
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = 1;
-    info.bmiHeader.biHeight = 1;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 24;
+    const BITMAPINFO info = gditest::dibHeader(1, 1, 24);
     const uint8_t bgr[4] = {77, 4, 100, 0};  // (100, 4, 77)
     ASSERT_EQ(1, SetDIBitsToDevice(w.dc, 0, 0, 1, 1, 0, 0, 0, 1, bgr, &info, DIB_RGB_COLORS));
     EXPECT_EQ((Rgb{100, 3, 77}), w.at(0, 0));
@@ -208,13 +203,7 @@ TEST(RealizePalette, OtherModesMapNothing) {
 
 TEST(RealizePalette, DibColoursFollowTheRealisedPalette) {
     World w(8, 2, 1);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = 2;
-    info.bmiHeader.biHeight = 1;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 8;
-    info.bmiHeader.biClrUsed = 2;
+    BITMAPINFO info = gditest::dibHeader(2, 1, 8, 2);
     info.bmiColors[0] = RGBQUAD{30, 20, 10, 0};  // (10, 20, 30)
     info.bmiColors[1] = RGBQUAD{200, 100, 50, 0};
     const uint8_t bits[4] = {0, 1, 0, 0};

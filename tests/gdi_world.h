@@ -108,4 +108,18 @@ struct MemoryBitmap {
     MemoryBitmap& operator=(const MemoryBitmap&) = delete;
 };
 
+// A device-independent bitmap's header: bottom-up rows unless `height` is
+// negative, uncompressed.
+inline BITMAPINFO dibHeader(int32_t width, int32_t height, int bits, uint32_t clrUsed = 0) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = static_cast<uint16_t>(bits);
+    info.bmiHeader.biCompression = BI_RGB;
+    info.bmiHeader.biClrUsed = clrUsed;
+    return info;
+}
+
 }  // namespace gditest
