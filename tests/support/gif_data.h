@@ -34,35 +34,50 @@ inline std::vector<uint8_t> unframe(const std::vector<uint8_t>& data) {
     return raw;
 }
 
-// Codes packed least significant bit first, each as wide as a GIF decoder
-// reads it at that point: minCodeSize + 1 bits at the start and after a
-// clear code, one bit more once the next free code reaches the current
-// limit, at most 12. The first code of the data, like the first after a
-// clear code, adds no table entry.
+// How wide each code is as a GIF decoder reads it: minCodeSize + 1 bits at
+// the start and after a clear code, one bit more once the next free code
+// reaches the current limit, at most 12. The first code of the data, like
+// the first after a clear code, adds no table entry.
+class CodeWidths {
+public:
+    explicit CodeWidths(int minCodeSize) : minCodeSize_(minCodeSize), clear_(1 << minCodeSize) {}
+
+    int size() const { return size_; }
+
+    // After each code.
+    void passed(int code) {
+        if (code == clear_) {
+            size_ = minCodeSize_ + 1;
+            next_ = clear_ + 2;
+            afterClear_ = true;
+            return;
+        }
+        if (!afterClear_ && next_ < 4096) ++next_;
+        afterClear_ = false;
+        if (next_ >= (1 << size_) && size_ < 12) ++size_;
+    }
+
+private:
+    int minCodeSize_, clear_;
+    int size_ = minCodeSize_ + 1, next_ = clear_ + 2;
+    bool afterClear_ = true;
+};
+
+// Codes packed least significant bit first, each as wide as CodeWidths says.
 inline std::vector<uint8_t> packCodes(const std::vector<int>& codes, int minCodeSize) {
-    const int clear = 1 << minCodeSize;
-    int size = minCodeSize + 1, next = clear + 2;
-    bool afterClear = true;
+    CodeWidths widths(minCodeSize);
     uint64_t acc = 0;
     int have = 0;
     std::vector<uint8_t> out;
     for (int code : codes) {
         acc |= uint64_t(code) << have;
-        have += size;
+        have += widths.size();
         while (have >= 8) {
             out.push_back(static_cast<uint8_t>(acc));
             acc >>= 8;
             have -= 8;
         }
-        if (code == clear) {
-            size = minCodeSize + 1;
-            next = clear + 2;
-            afterClear = true;
-            continue;
-        }
-        if (!afterClear && next < 4096) ++next;
-        afterClear = false;
-        if (next >= (1 << size) && size < 12) ++size;
+        widths.passed(code);
     }
     if (have > 0) out.push_back(static_cast<uint8_t>(acc));
     return out;
@@ -71,14 +86,14 @@ inline std::vector<uint8_t> packCodes(const std::vector<int>& codes, int minCode
 // The codes of packed data read back by the same width rules, up to and
 // including the end code.
 inline std::vector<int> unpackCodes(const std::vector<uint8_t>& raw, int minCodeSize) {
-    const int clear = 1 << minCodeSize;
-    int size = minCodeSize + 1, next = clear + 2;
-    bool afterClear = true;
+    const int end = (1 << minCodeSize) + 1;
+    CodeWidths widths(minCodeSize);
     uint64_t acc = 0;
     int have = 0;
     size_t at = 0;
     std::vector<int> codes;
     for (;;) {
+        const int size = widths.size();
         while (have < size && at < raw.size()) {
             acc |= uint64_t(raw[at++]) << have;
             have += 8;
@@ -88,16 +103,8 @@ inline std::vector<int> unpackCodes(const std::vector<uint8_t>& raw, int minCode
         acc >>= size;
         have -= size;
         codes.push_back(code);
-        if (code == clear + 1) return codes;
-        if (code == clear) {
-            size = minCodeSize + 1;
-            next = clear + 2;
-            afterClear = true;
-            continue;
-        }
-        if (!afterClear && next < 4096) ++next;
-        afterClear = false;
-        if (next >= (1 << size) && size < 12) ++size;
+        if (code == end) return codes;
+        widths.passed(code);
     }
 }
 
