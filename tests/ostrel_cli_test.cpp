@@ -91,6 +91,20 @@ protected:
         return dir_ / "out";
     }
 
+    // Both commands that read a file (view, with a window output) refuse it
+    // in one line and write nothing.
+    void expectEveryReaderRefuses(const fs::path& file, const std::string& problem) {
+        for (const char* command : {"view", "info"}) {
+            fs::path out = outDir();
+            Outcome r = command == std::string("view")
+                            ? run({command, file.string(), "--window", (out / "w.png").string()})
+                            : run({command, file.string()});
+            EXPECT_EQ(r.status, 1) << command << " " << file;
+            EXPECT_EQ(r.err, "ostrel: " + file.string() + ": " + problem + "\n") << command;
+            EXPECT_TRUE(outputs().empty()) << command;
+        }
+    }
+
     fs::path dir_;
 };
 
@@ -285,16 +299,7 @@ TEST_F(Cli, FilesThatCannotBeReadAreNamedInOneLine) {
     const Case cases[] = {{missing, "No such file or directory"},
                           {folder, "is a directory"},
                           {text, "not a GIF, PNG, JPEG, BMP, PCX or Targa file"}};
-    for (const Case& c : cases)
-        for (const char* command : {"view", "info"}) {
-            fs::path out = outDir();
-            Outcome r = command == std::string("view")
-                            ? run({command, c.file.string(), "--window", (out / "w.png").string()})
-                            : run({command, c.file.string()});
-            EXPECT_EQ(r.status, 1) << c.file;
-            EXPECT_EQ(r.err, "ostrel: " + c.file.string() + ": " + c.problem + "\n");
-            EXPECT_TRUE(outputs().empty());
-        }
+    for (const Case& c : cases) expectEveryReaderRefuses(c.file, c.problem);
 }
 
 TEST_F(Cli, InfoPrintsTheStructure) {
@@ -617,16 +622,7 @@ TEST_F(Cli, InputsThatAreNotRegularFilesAreRefusedBeforeOpening) {
     const Case cases[] = {{fifo, "is a FIFO, not a regular file"},
                           {dir_ / "link.gif", "is a FIFO, not a regular file"},
                           {"/dev/zero", "is a device, not a regular file"}};
-    for (const Case& c : cases)
-        for (const char* command : {"view", "info"}) {
-            fs::path out = outDir();
-            Outcome r = command == std::string("view")
-                            ? run({command, c.file.string(), "--window", (out / "w.png").string()})
-                            : run({command, c.file.string()});
-            EXPECT_EQ(r.status, 1) << command << " " << c.file;
-            EXPECT_EQ(r.err, "ostrel: " + c.file.string() + ": " + c.problem + "\n");
-            EXPECT_TRUE(outputs().empty());
-        }
+    for (const Case& c : cases) expectEveryReaderRefuses(c.file, c.problem);
 }
 
 // An output may not be the input nor the other output, by whatever name;
