@@ -1,15 +1,19 @@
 """The desktop viewer's speed under a virtual X server.
 
-- Key to picture: the time from taking a key (next file, next display mode,
-  zoom in) to the last row of the new picture sent to the X server and drawn
-  there (the viewer's own measure, OSTREL_VIEWER_TIMES), for a 2400 x 1600
-  picture fitted to a 1280 x 1024 desktop.
+- Key to picture: the time from the key press sent to the X server (as
+  xdotool sends it, through XTEST) to the last row of the new picture sent to
+  the X server and drawn there, for a 2400 x 1600 picture fitted to a
+  1280 x 1024 desktop: next file, next display mode, zoom in and out.
 - Animation: how late each frame reaches the desktop against its delay.
-- Idle: the processor time the viewer takes while it shows a picture and
-  nothing happens (utime + stime of /proc/PID/stat).
+- Idle: the processor time the viewer's threads take, and how often they
+  wake, while it shows a picture and nothing happens.
 
-Run by scripts/bench.sh inside xvfb-run: python3 bench/viewer_bench.py OSTREL
+The virtual X server and the viewer run on the processors of
+OSTREL_VIEWER_CORES (default: all), this script elsewhere when it is set.
+Run by scripts/bench.sh: python3 bench/viewer_bench.py OSTREL
 """
+import ctypes
+import glob
 import os
 import statistics
 import struct
@@ -18,9 +22,13 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "support"))
+import virtual_desktop  # noqa: E402
+
 OSTREL = sys.argv[1]
-ROUNDS = 10
-IDLE_SECONDS = 5
+CORES = os.environ.get("OSTREL_VIEWER_CORES")
+ROUNDS = 12
+IDLE_SECONDS = 10
 
 
 def lzw(pixels):
@@ -64,89 +72,143 @@ def gif(path, width, height, frames, delay=0):
         f.write(out)
 
 
-def xdotool(*args):
-    return subprocess.run(["xdotool", *args], capture_output=True, text=True, check=True).stdout
+class Keyboard:
+    """Key presses through XTEST, as xdotool makes them, each timed just before it is sent."""
+
+    def __init__(self, display):
+        self.x = ctypes.CDLL("libX11.so.6")
+        self.xtst = ctypes.CDLL("libXtst.so.6")
+        self.x.XOpenDisplay.restype = ctypes.c_void_p
+        self.x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x.XStringToKeysym.restype = ctypes.c_ulong
+        self.x.XStringToKeysym.argtypes = [ctypes.c_char_p]
+        self.x.XKeysymToKeycode.restype = ctypes.c_ubyte
+        self.x.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        self.x.XFlush.argtypes = [ctypes.c_void_p]
+        self.x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+        self.display = self.x.XOpenDisplay(display.encode())
+        if not self.display:
+            raise SystemExit("cannot open the X display " + display)
+
+    def press(self, name):
+        """Presses and releases the key; the time of the press (CLOCK_MONOTONIC, ms)."""
+        code = self.x.XKeysymToKeycode(self.display, self.x.XStringToKeysym(name.encode()))
+        if code == 0:
+            raise SystemExit("no key for " + name)
+        sent = time.monotonic() * 1000
+        self.xtst.XTestFakeKeyEvent(self.display, code, 1, 0)
+        self.xtst.XTestFakeKeyEvent(self.display, code, 0, 0)
+        self.x.XFlush(self.display)
+        return sent
 
 
-def window():
-    wid = xdotool("search", "--sync", "--onlyvisible", "--name", "ostrel").split()[0]
-    xdotool("windowfocus", "--sync", wid)
+def pinned(command):
+    return ["taskset", "-c", CORES] + command if CORES else command
+
+
+def xdotool(env, *args):
+    return subprocess.run(["xdotool", *args], env=env, capture_output=True, text=True, check=True).stdout
+
+
+def window(env):
+    wid = xdotool(env, "search", "--sync", "--onlyvisible", "--name", "ostrel").split()[0]
+    xdotool(env, "windowfocus", "--sync", wid)
     return wid
 
 
-def wait_title(wid, words):
+def lines_of(path, kind):
+    try:
+        with open(path) as f:
+            return [line.split() for line in f if line.startswith(kind)]
+    except FileNotFoundError:
+        return []
+
+
+def wait_lines(path, kind, count):
+    """The file's lines of `kind` once there are `count`."""
     deadline = time.monotonic() + 60
     while time.monotonic() < deadline:
-        if words in xdotool("getwindowname", wid):
-            return
-        time.sleep(0.005)
-    raise SystemExit("the viewer's title never said " + words)
+        lines = lines_of(path, kind)
+        if len(lines) >= count:
+            return lines
+        time.sleep(0.002)
+    raise SystemExit("the viewer never wrote its %d-th %s line" % (count, kind))
 
 
-def cpu_ticks(pid):
-    with open("/proc/%d/stat" % pid) as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return int(fields[11]) + int(fields[12])
-
-
-def times_of(path, kind):
-    with open(path) as f:
-        return [float(line.split()[-2]) for line in f if line.startswith(kind)]
+def threads_use(pid):
+    """Processor time (ns) and wake-ups of all the viewer's threads so far."""
+    ns = wakes = 0
+    for task in glob.glob("/proc/%d/task/*" % pid):
+        try:
+            with open(task + "/schedstat") as f:
+                ns += int(f.read().split()[0])
+            with open(task + "/status") as f:
+                for line in f:
+                    if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
+                        wakes += int(line.split()[1])
+        except FileNotFoundError:
+            pass
+    return ns, wakes
 
 
 def main():
     tmp = tempfile.mkdtemp()
-    big = [os.path.join(tmp, name) for name in ("a.gif", "b.gif")]
+    big = [os.path.join(tmp, name) for name in ("a.gif", "b.gif", "c.gif")]
     gif(big[0], 2400, 1600, 1)
-    os.link(big[0], big[1])
+    for name in big[1:]:
+        os.link(big[0], name)
     times = os.path.join(tmp, "times.txt")
-    env = dict(os.environ, OSTREL_VIEWER_TIMES=times)
+    desktop = virtual_desktop.start(1280, 1024, cores=CORES)
+    env = dict(desktop.env, OSTREL_VIEWER_TIMES=times)
+    keyboard = Keyboard(desktop.display)
 
-    viewer = subprocess.Popen([OSTREL, "view", *big, "--show"], env=env, stdout=subprocess.DEVNULL)
-    wid = window()
-    wait_title(wid, "a.gif")
-    start = time.monotonic()
-    ticks = cpu_ticks(viewer.pid)
+    viewer = subprocess.Popen(pinned([OSTREL, "view", *big, "--show"]), env=env, stdout=subprocess.DEVNULL)
+    window(env)
+    time.sleep(2)  # whatever the viewer does once shown is done
+    before, began = threads_use(viewer.pid), time.monotonic()
     time.sleep(IDLE_SECONDS)
-    idle = (cpu_ticks(viewer.pid) - ticks) / os.sysconf("SC_CLK_TCK") / (time.monotonic() - start)
+    after, spent = threads_use(viewer.pid), time.monotonic() - began
+    idle_cpu = (after[0] - before[0]) / 1e9 / spent
+    idle_wakes = (after[1] - before[1]) / spent
     results = {}
-    for name, keys, words in (("next file", ("Right",), ("b.gif", "a.gif")),
-                              ("next display mode", ("d",), ("depth 16", "depth 8", "depth 5", "depth 4", "depth 3",
-                                                             "depth 24")),
-                              ("zoom in and out", ("plus", "minus"), ("zoom 80%", "zoom 53%"))):
-        before = len(times_of(times, "key"))
+    for name, keys in (("next file", ("Right",)), ("previous file", ("Left",)), ("next display mode", ("d",)),
+                       ("zoom in and out", ("plus", "minus"))):
+        values = []
         for r in range(ROUNDS):
-            xdotool("key", keys[r % len(keys)])
-            wait_title(wid, words[r % len(words)])
-            time.sleep(0.05)
-        results[name] = times_of(times, "key")[before:before + ROUNDS]
-    xdotool("key", "q")
+            count = len(lines_of(times, "key")) + 1
+            sent = keyboard.press(keys[r % len(keys)])
+            done = float(wait_lines(times, "key", count)[-1][6])
+            values.append(done - sent)
+            time.sleep(0.3)  # the viewer's work while idle between keys, as a person's pace gives it
+        results[name] = values
+    keyboard.press("q")
     viewer.wait(60)
 
-    print("2400 x 1600 GIF on a 1280 x 1024 desktop (fitted: 1280 x 853), %d presses each:" % ROUNDS)
+    print("2400 x 1600 GIF on a 1280 x 1024 desktop (fitted: 1280 x 853), from the X key press to the last "
+          "row on the X server, %d presses each%s:" % (ROUNDS, ", on processors " + CORES if CORES else ""))
     for name, values in results.items():
-        if values:
-            print("  %-18s median %6.1f ms, max %6.1f ms (aim 60 ms)" % (name, statistics.median(values),
-                                                                        max(values)))
-    print("  idle: %.2f %% of one core over %d s" % (100 * idle, IDLE_SECONDS))
+        print("  %-18s median %6.1f ms, max %6.1f ms (aim 60 ms)" % (name, statistics.median(values), max(values)))
+    print("  idle: %.3f %% of one core, %.1f wake-ups a second, over %d s" % (100 * idle_cpu, idle_wakes,
+                                                                            IDLE_SECONDS))
 
     anim = os.path.join(tmp, "anim.gif")
     gif(anim, 320, 200, 20, delay=5)
     open(times, "w").close()
-    viewer = subprocess.Popen([OSTREL, "view", anim, "--show"], env=env, stdout=subprocess.DEVNULL)
-    wid = window()
-    start = time.monotonic()
-    ticks = cpu_ticks(viewer.pid)
-    time.sleep(4)
-    playing = (cpu_ticks(viewer.pid) - ticks) / os.sysconf("SC_CLK_TCK") / (time.monotonic() - start)
-    xdotool("key", "q")
+    viewer = subprocess.Popen(pinned([OSTREL, "view", anim, "--show"]), env=env, stdout=subprocess.DEVNULL)
+    window(env)
+    before, began = threads_use(viewer.pid), time.monotonic()
+    time.sleep(6)
+    after, spent = threads_use(viewer.pid), time.monotonic() - began
+    keyboard.press("q")
     viewer.wait(60)
-    late = times_of(times, "frame")
+    desktop.stop()
+    late = sorted(float(line[3]) for line in lines_of(times, "frame"))
     if late:
-        late.sort()
         print("animation 320 x 200, 20 frames of 50 ms: %d frames, lateness median %.1f ms, 99th %.1f ms, "
               "max %.1f ms (aim 10 ms); %.1f %% of one core while playing"
-              % (len(late), statistics.median(late), late[int(0.99 * (len(late) - 1))], late[-1], 100 * playing))
+              % (len(late), statistics.median(late), late[int(0.99 * (len(late) - 1))], late[-1],
+                 100 * (after[0] - before[0]) / 1e9 / spent))
 
 
 main()

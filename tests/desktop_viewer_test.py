@@ -12,7 +12,6 @@ sample picture are found beside them in the build tree).
 """
 import os
 import select
-import shutil
 import struct
 import subprocess
 import sys
@@ -20,13 +19,15 @@ import tempfile
 import time
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
+import virtual_desktop  # noqa: E402
+
 LIB_DIR = os.path.dirname(os.path.abspath(sys.argv[1]))
 BUILD_DIR = os.path.dirname(LIB_DIR)
 OSTREL = os.path.join(BUILD_DIR, "bin", "ostrel")
 OSL = os.path.join(BUILD_DIR, "bin", "osl")
 SAMPLE = os.path.join(BUILD_DIR, "sample", "ostrel_sample.gif")
-DESKTOP_TOOLS = ("Xvfb", "xdotool", "import", "stream")
-MISSING = [tool for tool in DESKTOP_TOOLS if shutil.which(tool) is None]
+MISSING = virtual_desktop.missing_tools()
 WAIT = 60  # seconds; generous for sanitizer builds, never reached when things work
 SCREEN = (800, 600)
 
@@ -106,25 +107,11 @@ class DesktopViewer(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.tmp = tempfile.TemporaryDirectory()
-        read_end, write_end = os.pipe()
-        cls.server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                                       "%dx%dx24" % SCREEN, "-nolisten", "tcp", "-noreset"],
-                                      pass_fds=(write_end,), stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end) as f:
-            number = f.readline().strip()
-        if not number:
-            cls.server.kill()
-            raise unittest.SkipTest("Xvfb did not start")
-        cls.env = dict(os.environ, DISPLAY=":" + number)
-        cls.env.pop("WIN16_SCREEN", None)
-        deadline = time.monotonic() + WAIT
-        while subprocess.run(["xdotool", "getdisplaygeometry"], env=cls.env, capture_output=True,
-                             timeout=WAIT).returncode != 0:
-            if time.monotonic() > deadline or cls.server.poll() is not None:
-                cls.server.kill()
-                raise AssertionError("the virtual X server :" + number + " never let a client in")
-            time.sleep(0.1)
+        try:
+            cls.desktop = virtual_desktop.start(*SCREEN, WAIT)
+        except virtual_desktop.NotStarted as why:
+            raise unittest.SkipTest(str(why))
+        cls.env = cls.desktop.env
         cls.pictures = os.path.join(cls.tmp.name, "pictures")
         os.mkdir(cls.pictures)
         # Names in an order that is not the order of creation.
@@ -139,8 +126,7 @@ class DesktopViewer(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        cls.server.terminate()
-        cls.server.wait(WAIT)
+        cls.desktop.stop(WAIT)
         cls.tmp.cleanup()
 
     @classmethod

@@ -13,7 +13,6 @@ import ctypes
 import ctypes.util
 import os
 import re
-import shutil
 import struct
 import subprocess
 import sys
@@ -21,14 +20,16 @@ import tempfile
 import time
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
+import virtual_desktop  # noqa: E402
+
 LIB_DIR = os.path.dirname(os.path.abspath(sys.argv[1]))
 BUILD_DIR = os.path.dirname(LIB_DIR)
 OSTREL = os.path.join(BUILD_DIR, "bin", "ostrel")
 OSL = os.path.join(BUILD_DIR, "bin", "osl")
 SAMPLE = os.path.join(BUILD_DIR, "sample", "ostrel_sample.gif")
 MODULE = os.path.join(LIB_DIR, "libwin16_screen.so")
-DESKTOP_TOOLS = ("Xvfb", "xdotool", "import", "stream")
-MISSING = [tool for tool in DESKTOP_TOOLS if shutil.which(tool) is None]
+MISSING = virtual_desktop.missing_tools()
 WAIT = 60  # seconds; generous for sanitizer builds, never reached when things work
 
 
@@ -137,40 +138,15 @@ class OnVirtualDesktop(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.tmp = tempfile.TemporaryDirectory()
-        read_end, write_end = os.pipe()
-        # -noreset: without it the server resets when its last client leaves
-        # and turns the next one away meanwhile, long on a busy machine.
-        cls.server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
-                                       "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,),
-                                      stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end) as f:
-            number = f.readline().strip()
-        if not number:
-            cls.server.kill()
-            raise unittest.SkipTest("Xvfb did not start")
-        cls.env = dict(os.environ, DISPLAY=":" + number)
         try:
-            cls.wait_for_server()
-        except AssertionError:
-            cls.server.kill()
-            raise
-
-    @classmethod
-    def wait_for_server(cls):
-        """Waits until a client gets in: the server names its display once it
-        listens, but on a busy machine a client can still be turned away."""
-        deadline = time.monotonic() + WAIT
-        while subprocess.run(["xdotool", "getdisplaygeometry"], env=cls.env, capture_output=True,
-                             timeout=WAIT).returncode != 0:
-            if time.monotonic() > deadline or cls.server.poll() is not None:
-                raise AssertionError("the virtual X server " + cls.env["DISPLAY"] + " never let a client in")
-            time.sleep(0.1)
+            cls.desktop = virtual_desktop.start(1280, 1024, WAIT)
+        except virtual_desktop.NotStarted as why:
+            raise unittest.SkipTest(str(why))
+        cls.env = cls.desktop.env
 
     @classmethod
     def tearDownClass(cls):
-        cls.server.terminate()
-        cls.server.wait(WAIT)
+        cls.desktop.stop(WAIT)
         cls.tmp.cleanup()
 
     def path(self, name):
@@ -181,7 +157,7 @@ class OnVirtualDesktop(unittest.TestCase):
                               timeout=WAIT).stdout
 
     def start(self, *args):
-        self.wait_for_server()
+        self.desktop.let_in(WAIT)
         viewer = subprocess.Popen(list(args), env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         self.addCleanup(viewer.stderr.close)
         self.addCleanup(viewer.stdout.close)
@@ -267,7 +243,7 @@ class OnVirtualDesktop(unittest.TestCase):
         snapshot = self.path("launcher.png")
         # The clock stands still: the panel stays until a key closes it.
         env = dict(self.env, WIN16_SCREEN="1", WIN16_CLOCK="stopped", WIN16_SNAPSHOT=snapshot)
-        self.wait_for_server()
+        self.desktop.let_in(WAIT)
         launcher = subprocess.Popen([OSL], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
         self.addCleanup(launcher.stderr.close)
         self.addCleanup(launcher.kill)

@@ -539,8 +539,12 @@ int Viewer::run() {
                 const Clock::time_point began = Clock::now();
                 act(action);
                 if (times_) {
-                    std::fprintf(times_, "key %d %c %.3f ms\n", event.key, event.character ? event.character : '.',
-                                 std::chrono::duration<double, std::milli>(Clock::now() - began).count());
+                    // The steady clock's time too, for measures from the key's press on the X server.
+                    const Clock::time_point done = Clock::now();
+                    std::fprintf(times_, "key %d %c %.3f ms at %.3f\n", event.key,
+                                 event.character ? event.character : '.',
+                                 std::chrono::duration<double, std::milli>(done - began).count(),
+                                 std::chrono::duration<double, std::milli>(done.time_since_epoch()).count());
                     std::fflush(times_);
                 }
                 break;
