@@ -29,6 +29,8 @@ OSTREL = sys.argv[1]
 CORES = os.environ.get("OSTREL_VIEWER_CORES")
 ROUNDS = 12
 IDLE_SECONDS = 10
+# Seconds between keys: a person looking at each picture; the viewer decodes ahead meanwhile.
+PACE = 1.0
 
 
 def lzw(pixels):
@@ -172,15 +174,17 @@ def main():
     idle_cpu = (after[0] - before[0]) / 1e9 / spent
     idle_wakes = (after[1] - before[1]) / spent
     results = {}
-    for name, keys in (("next file", ("Right",)), ("previous file", ("Left",)), ("next display mode", ("d",)),
-                       ("zoom in and out", ("plus", "minus"))):
+    # Last, keys faster than a decode: each may wait for the decode ahead under way.
+    for name, keys, pace in (("next file", ("Right",), PACE), ("previous file", ("Left",), PACE),
+                             ("next display mode", ("d",), PACE), ("zoom in and out", ("plus", "minus"), PACE),
+                             ("next file, 0.1 s apart", ("Right",), 0.1)):
         values = []
         for r in range(ROUNDS):
             count = len(lines_of(times, "key")) + 1
             sent = keyboard.press(keys[r % len(keys)])
             done = float(wait_lines(times, "key", count)[-1][6])
             values.append(done - sent)
-            time.sleep(0.3)  # the viewer's work while idle between keys, as a person's pace gives it
+            time.sleep(pace)
         results[name] = values
     keyboard.press("q")
     viewer.wait(60)
@@ -188,7 +192,7 @@ def main():
     print("2400 x 1600 GIF on a 1280 x 1024 desktop (fitted: 1280 x 853), from the X key press to the last "
           "row on the X server, %d presses each%s:" % (ROUNDS, ", on processors " + CORES if CORES else ""))
     for name, values in results.items():
-        print("  %-18s median %6.1f ms, max %6.1f ms (aim 60 ms)" % (name, statistics.median(values), max(values)))
+        print("  %-22s median %6.1f ms, max %6.1f ms (aim 60 ms)" % (name, statistics.median(values), max(values)))
     print("  idle: %.3f %% of one core, %.1f wake-ups a second, over %d s" % (100 * idle_cpu, idle_wakes,
                                                                             IDLE_SECONDS))
 

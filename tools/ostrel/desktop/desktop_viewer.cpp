@@ -38,6 +38,10 @@ constexpr double ZoomStep = 1.5;
 constexpr std::uint32_t MostWindowSide = 8192;
 // Frames of an animation kept once decoded, so that later loops cost no decode.
 constexpr std::uint64_t MostKeptFrameBytes = std::uint64_t{256} << 20;
+// Files decoded ahead while idle, and the largest picture decoded so (the
+// first frame of a 4096 x 4096 picture): larger ones are decoded when shown.
+constexpr std::size_t MostFilesAhead = 3;
+constexpr std::uint64_t MostAheadFrameBytes = std::uint64_t{48} << 20;
 
 int nextDepth(int depth) {
     const int* at = std::find(std::begin(DepthCycle), std::end(DepthCycle), depth);
@@ -74,6 +78,16 @@ std::string saveName(const std::string& path) {
     return {};
 }
 
+// One file read, and its frames as decoded at one display mode.
+struct OpenedFile {
+    std::string path;
+    int depth = 0;
+    std::unique_ptr<PictureSource> source;  // null: it cannot be read
+    std::string problem;                    // why, then
+    std::vector<std::shared_ptr<ShownFrame>> frames;
+    std::uint64_t keptBytes = 0;
+};
+
 class Viewer {
 public:
     Viewer(const DesktopViewRequest& request, std::vector<std::string> files, std::ostream& out, std::ostream& err)
@@ -82,7 +96,12 @@ public:
     int run();
 
 private:
+    OpenedFile opened(const std::string& path, int depth);
+    void keepAside(OpenedFile file);
     bool openFile(std::size_t index);
+    std::vector<std::pair<std::string, int>> wantedAhead() const;
+    bool workAhead();
+    void changeDepth(int depth);
     bool openSomeFile(std::size_t from, int direction);
     std::shared_ptr<const ShownFrame> frame(std::size_t k);
     void rebuild();
@@ -112,10 +131,13 @@ private:
     std::ostream& out_;
     std::ostream& err_;
 
-    std::unique_ptr<PictureSource> source_;
+    OpenedFile now_;  // the file shown, at depth_
+    // Files decoded while idle at the display mode the next key is likely
+    // to ask for: the next file, the file shown at the next mode, the
+    // previous file. The first frame each.
+    std::vector<OpenedFile> ahead_;
+    bool aheadDone_ = false;  // nothing left to decode ahead until the next event
     std::size_t frame_ = 0;
-    std::vector<std::shared_ptr<ShownFrame>> frames_;  // of the file at depth_, as decoded
-    std::uint64_t keptBytes_ = 0;
     std::vector<RowOperation> operations_;
     ZoomMode zoomMode_ = ZoomMode::FitIfLarger;
     double scale_ = 1;
@@ -144,24 +166,112 @@ public:
     }
 };
 
-bool Viewer::openFile(std::size_t index) {
+OpenedFile Viewer::opened(const std::string& path, int depth) {
+    for (auto at = ahead_.begin(); at != ahead_.end(); ++at)
+        if (at->path == path && at->depth == depth) {
+            OpenedFile kept = std::move(*at);
+            ahead_.erase(at);
+            return kept;
+        }
+    OpenedFile file;
+    file.path = path;
+    file.depth = depth;
     auto source = std::make_unique<PictureSource>();
-    if (std::string problem = source->open(files_[index]); !problem.empty()) {
-        sayProblem(err_, files_[index], problem);
+    file.problem = source->open(path);
+    if (file.problem.empty()) {
+        file.source = std::move(source);
+        file.frames.assign(file.source->frameCount(), nullptr);
+    }
+    return file;
+}
+
+void Viewer::keepAside(OpenedFile file) {
+    if (!file.source) return;
+    // Only the first frame waits: an animation shown again plays from it.
+    for (std::size_t k = 1; k < file.frames.size(); ++k) file.frames[k].reset();
+    file.keptBytes = file.frames.empty() || !file.frames[0] ? 0 : file.frames[0]->rgb.size();
+    ahead_.push_back(std::move(file));
+    while (ahead_.size() > MostFilesAhead) ahead_.erase(ahead_.begin());
+}
+
+bool Viewer::openFile(std::size_t index) {
+    // The file shown, named again, is not read again.
+    OpenedFile file = now_.source && now_.path == files_[index] ? std::move(now_) : opened(files_[index], depth_);
+    if (!file.source) {
+        sayProblem(err_, files_[index], file.problem);
         return false;
     }
-    source_ = std::move(source);
+    if (now_.source && now_.path != file.path) keepAside(std::move(now_));
+    now_ = std::move(file);
     index_ = index;
     frame_ = 0;
-    frames_.assign(source_->frameCount(), nullptr);
-    keptBytes_ = 0;
     operations_.clear();
     zoomMode_ = ZoomMode::FitIfLarger;
     scrollX_ = scrollY_ = 0;
-    playing_ = source_->frameCount() > 1;
+    playing_ = now_.source->frameCount() > 1;
     loopsDone_ = 0;
     due_ = Clock::now();
     return true;
+}
+
+// The file shown decoded again for another display mode; the frame shown
+// stays, and playback goes on from it.
+void Viewer::changeDepth(int depth) {
+    OpenedFile file = opened(now_.path, depth);
+    if (!file.source) {  // read before: it can only be gone since
+        note_ = file.problem;
+        return;
+    }
+    keepAside(std::move(now_));
+    now_ = std::move(file);
+    depth_ = depth;
+}
+
+// What the next key is likely to want, most likely first: the next file,
+// this file at the next display mode, the previous file; at most
+// MostFilesAhead, none of them the file shown now.
+std::vector<std::pair<std::string, int>> Viewer::wantedAhead() const {
+    std::vector<std::pair<std::string, int>> wanted;
+    if (!now_.source || files_.empty()) return wanted;
+    const std::size_t count = files_.size();
+    const std::pair<std::string, int> candidates[] = {{files_[(index_ + 1) % count], depth_},
+                                                      {now_.path, nextDepth(depth_)},
+                                                      {files_[(index_ + count - 1) % count], depth_}};
+    for (const auto& candidate : candidates) {
+        if (candidate.first == now_.path && candidate.second == depth_) continue;
+        if (std::find(wanted.begin(), wanted.end(), candidate) == wanted.end()) wanted.push_back(candidate);
+    }
+    return wanted;
+}
+
+// One piece of the work that idle time is for: a file decoded ahead, or
+// those no key is likely to want let go. False when there is none left.
+bool Viewer::workAhead() {
+    const std::vector<std::pair<std::string, int>> wanted = wantedAhead();
+    std::erase_if(ahead_, [&](const OpenedFile& file) {
+        return std::find(wanted.begin(), wanted.end(), std::make_pair(file.path, file.depth)) == wanted.end();
+    });
+    for (const auto& [path, depth] : wanted) {
+        const bool have = std::any_of(ahead_.begin(), ahead_.end(), [&](const OpenedFile& file) {
+            return file.path == path && file.depth == depth;
+        });
+        if (have) continue;
+        OpenedFile file = opened(path, depth);
+        if (file.source) {
+            ShownFrame shown = file.source->render(depth, 0);
+            // Stopped by Escape: that press quits, and nothing is kept.
+            if (shown.stoppedByEscape) return false;
+            if (shown.error.empty() && shown.rgb.size() <= MostAheadFrameBytes) {
+                file.keptBytes = shown.rgb.size();
+                file.frames[0] = std::make_shared<ShownFrame>(std::move(shown));
+            } else {
+                file.source.reset();  // decoded again when shown, and its problem said then
+            }
+        }
+        ahead_.push_back(std::move(file));
+        return true;
+    }
+    return false;
 }
 
 // Files that cannot be read leave the list; false when none is left.
@@ -176,15 +286,21 @@ bool Viewer::openSomeFile(std::size_t from, int direction) {
 }
 
 std::shared_ptr<const ShownFrame> Viewer::frame(std::size_t k) {
-    if (frames_[k]) return frames_[k];
-    auto shown = std::make_shared<ShownFrame>(source_->render(depth_, k));
+    if (std::shared_ptr<ShownFrame>& kept = now_.frames[k]) {
+        // A frame decoded ahead says what did not decode when it is first shown.
+        for (const std::string& damage : kept->damage) sayProblem(err_, files_[index_], damage);
+        kept->damage.clear();
+        return kept;
+    }
+    auto shown = std::make_shared<ShownFrame>(now_.source->render(depth_, k));
     for (const std::string& damage : shown->damage) sayProblem(err_, files_[index_], damage);
+    shown->damage.clear();
     if (shown->stoppedByEscape) dropEscapeTyped();
     const std::uint64_t bytes = shown->rgb.size();
     // A decode stopped by Escape is not kept: the frame is decoded again when asked for.
-    if (!shown->stoppedByEscape && (frames_.size() == 1 || keptBytes_ + bytes <= MostKeptFrameBytes)) {
-        keptBytes_ += bytes;
-        frames_[k] = shown;
+    if (!shown->stoppedByEscape && (now_.frames.size() == 1 || now_.keptBytes + bytes <= MostKeptFrameBytes)) {
+        now_.keptBytes += bytes;
+        now_.frames[k] = shown;
     }
     return shown;
 }
@@ -241,7 +357,7 @@ void Viewer::rebuild() {
 std::string Viewer::title() const {
     std::string t = "ostrel \u2014 " + shownName(leafName(files_[index_])) + ", " + std::to_string(index_ + 1) + "/" +
                     std::to_string(files_.size());
-    t += ", frame " + std::to_string(frame_ + 1) + "/" + std::to_string(source_->frameCount());
+    t += ", frame " + std::to_string(frame_ + 1) + "/" + std::to_string(now_.source->frameCount());
     if (playing_) t += " playing";
     t += ", depth " + std::to_string(depth_);
     if (pictureSize_.width > 0)
@@ -256,10 +372,10 @@ std::string Viewer::title() const {
 std::vector<std::string> Viewer::infoLines() const {
     std::vector<std::string> lines;
     lines.push_back(shownName(files_[index_]));
-    lines.push_back(std::string(source_->kindName()) + ", " + std::to_string(pictureSize_.width) + " x " +
-                    std::to_string(pictureSize_.height) + ", " + std::to_string(source_->frameCount()) +
-                    (source_->frameCount() == 1 ? " frame" : " frames"));
-    lines.push_back("frame " + std::to_string(frame_ + 1) + ", delay " + std::to_string(source_->delay(frame_)) +
+    lines.push_back(std::string(now_.source->kindName()) + ", " + std::to_string(pictureSize_.width) + " x " +
+                    std::to_string(pictureSize_.height) + ", " + std::to_string(now_.source->frameCount()) +
+                    (now_.source->frameCount() == 1 ? " frame" : " frames"));
+    lines.push_back("frame " + std::to_string(frame_ + 1) + ", delay " + std::to_string(now_.source->delay(frame_)) +
                     "/100 s");
     lines.push_back("depth " + std::to_string(depth_) + ", shown at " + std::to_string(viewSize_.width) + " x " +
                     std::to_string(viewSize_.height));
@@ -309,9 +425,9 @@ void Viewer::setFrame(std::size_t k) {
 // The next frame at its time; the one after it is decoded meanwhile.
 void Viewer::advancePlayback() {
     std::size_t next = frame_ + 1;
-    if (next >= source_->frameCount()) {
+    if (next >= now_.source->frameCount()) {
         ++loopsDone_;
-        if (source_->loops() != 0 && loopsDone_ >= source_->loops()) {
+        if (now_.source->loops() != 0 && loopsDone_ >= now_.source->loops()) {
             playing_ = false;
             show();
             return;
@@ -323,9 +439,9 @@ void Viewer::advancePlayback() {
     if (times_)
         std::fprintf(times_, "frame %zu late %.3f ms\n", next,
                      std::chrono::duration<double, std::milli>(now - due_).count());
-    due_ += frameDelay(source_->delay(next));
+    due_ += frameDelay(now_.source->delay(next));
     if (due_ < now) due_ = now;  // too late already: no burst to catch up
-    const std::size_t ahead = next + 1 < source_->frameCount() ? next + 1 : 0;
+    const std::size_t ahead = next + 1 < now_.source->frameCount() ? next + 1 : 0;
     (void)frame(ahead);
 }
 
@@ -408,23 +524,23 @@ void Viewer::act(ViewerAction action) {
         case A::LastFile: goTo(count - 1, -1); break;
         case A::NextFrame:
             playing_ = false;
-            setFrame(frame_ + 1 < source_->frameCount() ? frame_ + 1 : 0);
+            setFrame(frame_ + 1 < now_.source->frameCount() ? frame_ + 1 : 0);
             break;
         case A::PreviousFrame:
             playing_ = false;
-            setFrame(frame_ > 0 ? frame_ - 1 : source_->frameCount() - 1);
+            setFrame(frame_ > 0 ? frame_ - 1 : now_.source->frameCount() - 1);
             break;
         case A::PlayPause:
-            if (source_->frameCount() < 2) break;
+            if (now_.source->frameCount() < 2) break;
             playing_ = !playing_;
             loopsDone_ = 0;
             // Played to its end, it plays again from the first frame.
-            if (playing_ && frame_ + 1 == source_->frameCount() && source_->loops() != 0) {
+            if (playing_ && frame_ + 1 == now_.source->frameCount() && now_.source->loops() != 0) {
                 setFrame(0);
             } else {
                 show();
             }
-            due_ = Clock::now() + frameDelay(source_->delay(frame_));
+            due_ = Clock::now() + frameDelay(now_.source->delay(frame_));
             break;
         case A::ZoomIn:
         case A::ZoomOut:
@@ -446,9 +562,7 @@ void Viewer::act(ViewerAction action) {
         case A::ScrollUp: scroll(0, -stepY); break;
         case A::ScrollDown: scroll(0, stepY); break;
         case A::NextDepth:
-            depth_ = nextDepth(depth_);
-            frames_.assign(source_->frameCount(), nullptr);
-            keptBytes_ = 0;
+            changeDepth(nextDepth(depth_));
             rebuild();
             show();
             break;
@@ -511,20 +625,28 @@ int Viewer::run() {
     }
     rebuild();
     show();
-    due_ = Clock::now() + frameDelay(source_->delay(0));
+    due_ = Clock::now() + frameDelay(now_.source->delay(0));
 
     for (;;) {
         int timeout = -1;
         if (playing_) {
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(due_ - Clock::now()).count();
             timeout = static_cast<int>(std::clamp<long long>(left, 0, 60000));
+        } else if (!aheadDone_) {
+            timeout = 0;
         }
         WIN16_SCREEN_EVENT event;
         const int got = nextEvent(timeout, event);
         if (got < 0) return 0;
         // A frame due is shown even while events keep coming.
         if (playing_ && Clock::now() >= due_) advancePlayback();
-        if (got == 0) continue;
+        if (got == 0) {
+            // Nothing to do: decoding ahead, a file at a time, events looked at between.
+            // Not while playing, whose frames would come late.
+            if (!playing_ && !aheadDone_) aheadDone_ = !workAhead();
+            continue;
+        }
+        aheadDone_ = false;
         switch (event.kind) {
             case WIN16_SCREEN_CLOSED: return 0;
             case WIN16_SCREEN_RESIZE:
