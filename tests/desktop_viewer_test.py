@@ -30,6 +30,9 @@ SAMPLE = os.path.join(BUILD_DIR, "sample", "ostrel_sample.gif")
 MISSING = virtual_desktop.missing_tools()
 WAIT = 60  # seconds; generous for sanitizer builds, never reached when things work
 SCREEN = (800, 600)
+# q and closing end the viewer within a second; the sanitizer build's exit,
+# which looks over all its memory, may take longer.
+QUIT_WITHIN = 5 if "asan" in os.environ.get("LD_PRELOAD", "") else 1
 
 
 def lzw_codes(pixels):
@@ -70,10 +73,13 @@ def write_gif(path, width, height, frames, delay=0, loops=None):
     out = bytearray(b"GIF89a" + struct.pack("<HHBBB", width, height, 0xF7, 0, 0) + palette)
     if loops is not None:
         out += b"\x21\xff\x0bNETSCAPE2.0\x03\x01" + struct.pack("<H", loops) + b"\x00"
+    coded = {}  # a frame given again is coded once
     for colour in frames:
+        if colour not in coded:
+            coded[colour] = lzw_codes(colour(x, y) for y in range(height) for x in range(width))
         out += b"\x21\xf9\x04\x00" + struct.pack("<H", delay) + b"\x00\x00"
         out += b"\x2c" + struct.pack("<HHHHB", 0, 0, width, height, 0)
-        out += lzw_codes(colour(x, y) for y in range(height) for x in range(width))
+        out += coded[colour]
     out += b"\x3b"
     with open(path, "wb") as f:
         f.write(out)
@@ -181,11 +187,14 @@ class DesktopViewer(unittest.TestCase):
                               capture_output=True, check=True, timeout=WAIT).stdout
 
     def assert_shows(self, wid, expected, what):
-        """The window comes to show `expected` (it may still be on its way)."""
+        """The window comes to show `expected`, or one of a list of pictures
+        (it may still be on its way)."""
+        choices = expected if isinstance(expected, list) else [expected]
+        expected = choices[0]
         deadline = time.monotonic() + WAIT
         while True:
             now = self.shot(wid)
-            if now == expected:
+            if now in choices:
                 return
             if time.monotonic() > deadline:
                 break
@@ -227,41 +236,92 @@ class DesktopViewer(unittest.TestCase):
         self.assertEqual(self.size(wid), (160, 120))
         self.assert_shows(wid, self.written("view", still), "first file")
         small = framed(self.written("view", self.picture("a-small.gif")), 100, 80, 160, 120)
+        plain = self.written("view", still)
+        # The animation plays: any of its frames.
+        frames = [framed(self.written("view", self.picture("c-frames.gif"), "--frame", str(k)), 90, 60, 160, 120)
+                  for k in range(3)]
         # The folder's pictures follow in name order; its text file is left out.
-        steps = [("Right", "a-small.gif, 2/4", small), ("space", "b-still.gif, 3/4", None),
-                 ("Next", "c-frames.gif, 4/4", None), ("Right", "b-still.gif, 1/4", None),
-                 ("Left", "c-frames.gif, 4/4", None), ("BackSpace", "b-still.gif, 3/4", None),
-                 ("Prior", "a-small.gif, 2/4", small), ("End", "c-frames.gif, 4/4", None),
-                 ("Home", "b-still.gif, 1/4", None)]
+        steps = [("Right", "a-small.gif, 2/4", small), ("space", "b-still.gif, 3/4", plain),
+                 ("Next", "c-frames.gif, 4/4", frames), ("Right", "b-still.gif, 1/4", plain),
+                 ("Left", "c-frames.gif, 4/4", frames), ("BackSpace", "b-still.gif, 3/4", plain),
+                 ("Prior", "a-small.gif, 2/4", small), ("End", "c-frames.gif, 4/4", frames),
+                 ("Home", "b-still.gif, 1/4", plain)]
         for key, words, expected in steps:
             with self.subTest(key=key):
                 self.press(wid, key, words)
-                if expected is not None:
-                    self.assert_shows(wid, expected, key)
+                self.assert_shows(wid, expected, key)
         self.quit_with(viewer, wid, "q")
 
-    def test_display_modes_each_decoded_again(self):
+    def fades_to_black_and_back(self, wid, original):
+        """f fades the palette through the library's fade records: every
+        window seen meanwhile is the picture darker (no colour brighter), the
+        held black step shows black, and the fade ends on the picture."""
+        darker = black = False
+        for _ in range(5):  # a shot may miss the black step on a busy machine; fade again
+            self.press(wid, "f")
+            deadline = time.monotonic() + WAIT
+            while ", fade " not in self.title(wid):
+                self.assertLess(time.monotonic(), deadline, "the fade never began")
+            while True:
+                before = self.title(wid)
+                if ", fade " not in before:
+                    break
+                self.assertLess(time.monotonic(), deadline, "the fade never ended")
+                now = self.shot(wid)
+                after = self.title(wid)
+                self.assertEqual(len(now), len(original))
+                self.assertTrue(all(a <= b for a, b in zip(now, original)), "a fade step is brighter: " + before)
+                if now != original:
+                    darker = True
+                if "fade 0/32" in before and "fade 0/32" in after:
+                    # The library keeps a colour byte of 0 a 1: 1/32 of the darkest
+                    # step the display can show.
+                    self.assertLessEqual(max(now), 8, "the black step is not black")
+                    black = True
+            self.assert_shows(wid, original, "after the fade")
+            if darker and black:
+                return
+        self.assertTrue(darker, "no darker step was seen")
+        self.assertTrue(black, "the black step was never seen")
+
+    def test_display_modes_each_decoded_again_and_f_fades_at_256_colours(self):
         still = self.picture("b-still.gif")
         viewer = self.start("view", still, "--show", "--depth", "8")
         wid = self.window()
         self.wait_title(wid, "depth 8")
         self.assert_shows(wid, self.written("view", still, "--depth", "8"), "depth 8")
+        self.fades_to_black_and_back(wid, self.written("view", still, "--depth", "8"))
+        # d goes round every display mode; f fades in the 256-colour mode only.
         for depth in (5, 4, 3, 24, 16, 8):
             with self.subTest(depth=depth):
                 self.press(wid, "d", "depth %d," % depth)
-                self.assert_shows(wid, self.written("view", still, "--depth", str(depth)), "depth %d" % depth)
-        # f fades the 256-colour palette to black and back, through the library's fade records.
-        self.press(wid, "f")
-        deadline = time.monotonic() + WAIT
-        while ", fade " not in self.title(wid):
-            self.assertLess(time.monotonic(), deadline, "the fade never began")
-        while ", fade " in self.title(wid):
-            self.assertLess(time.monotonic(), deadline, "the fade never ended")
-            time.sleep(0.01)
-        self.assert_shows(wid, self.written("view", still, "--depth", "8"), "after the fade")
-        self.press(wid, "d", "depth 5,")
-        self.press(wid, "f", "256-colour mode")
+                expected = self.written("view", still, "--depth", str(depth))
+                self.assert_shows(wid, expected, "depth %d" % depth)
+                if depth == 8:
+                    self.fades_to_black_and_back(wid, expected)
+                else:
+                    self.press(wid, "f", "256-colour mode")
+                    self.assert_shows(wid, expected, "f at depth %d" % depth)
         self.quit_with(viewer, wid, "Escape")
+
+    def test_zoom_equals_the_command_line_at_every_display_mode(self):
+        still = self.picture("b-still.gif")
+        viewer = self.start("view", still, "--show", "--depth", "3")
+        wid = self.window()
+        self.wait_title(wid, "depth 3,", "zoom 100%")
+        self.press(wid, "plus", "zoom 150%")
+        # The zoom stays while d goes round the display modes.
+        for depth in (3, 24, 16, 8, 5, 4):
+            with self.subTest(depth=depth):
+                if depth != 3:
+                    self.press(wid, "d", "depth %d," % depth, "zoom 150%")
+                zoomed = self.written("view", still, "--depth", str(depth), "--zoom", "240x180")
+                self.assert_shows(wid, crop(zoomed, 240, 0, 0, 160, 120), "zoom in at depth %d" % depth)
+        self.press(wid, "minus", "zoom 100%")
+        self.press(wid, "minus", "zoom 67%")
+        self.assert_shows(wid, framed(self.written("view", still, "--depth", "4", "--zoom", "107x80"), 107, 80, 160, 120),
+                          "zoom out at depth 4")
+        self.quit_with(viewer, wid, "q")
 
     def test_zoom_fit_and_scroll(self):
         still = self.picture("b-still.gif")
@@ -413,6 +473,29 @@ class DesktopViewer(unittest.TestCase):
         self.assertEqual(rgb_of_png(os.path.join(work, "b-still-2.png")), plain)
         self.quit_with(viewer, wid, "q")
 
+    def test_escape_stops_a_decode_and_then_quits(self):
+        # Back from the first frame to the last decodes all 200 frames: long
+        # enough for an Escape pressed meanwhile to land in the decode.
+        name = self.path("long.gif")
+        write_gif(name, 800, 600, [lambda x, y: (x // 5 + y // 3) % 255 + 1] * 200, delay=1000, loops=0)
+        times = self.path("times-escape.txt")
+        viewer = self.start("view", name, "--show", env=dict(self.env, OSTREL_VIEWER_TIMES=times))
+        wid = self.window("long.gif")
+        self.wait_title(wid, "frame 1/200 playing")
+        self.xdotool("key", "N")
+        time.sleep(0.3)
+        self.xdotool("key", "Escape")
+        # The decode stops through the library's Escape check, and that press does not quit.
+        self.wait_title(wid, "frame 200/200")
+        time.sleep(1)
+        self.assertIsNone(viewer.poll(), "the Escape that stopped the decode also quit")
+        with open(times) as f:
+            took = [float(line.split()[3]) for line in f if line.startswith("key 78 ")]
+        self.assertEqual(len(took), 1)
+        # Said, not asserted: how long the stopped key took.
+        print("N, stopped by Escape, took %.0f ms" % took[0], file=sys.stderr)
+        self.quit_with(viewer, wid, "Escape")
+
     def test_quit_escape_and_closing_end_with_status_0(self):
         for how in ("q", "Escape", "close"):
             with self.subTest(how=how):
@@ -425,8 +508,9 @@ class DesktopViewer(unittest.TestCase):
                 else:
                     self.xdotool("key", how)
                 self.assertEqual(viewer.wait(WAIT), 0, viewer.stderr.read())
-                # Said, not asserted: a loaded machine may take longer.
-                print("%s ended the viewer in %.3f s" % (how, time.monotonic() - began), file=sys.stderr)
+                took = time.monotonic() - began
+                print("%s ended the viewer in %.3f s" % (how, took), file=sys.stderr)
+                self.assertLess(took, QUIT_WITHIN, how)
 
     def test_ostrel_alone_views_the_current_folder(self):
         viewer = self.start(cwd=self.pictures)
@@ -454,7 +538,9 @@ class DesktopViewer(unittest.TestCase):
         wid = self.window("ostrel \u2014")
         self.wait_title(wid, "a-small.gif, 1/3")
         self.assert_shows(wid, self.written("view", self.picture("a-small.gif")), "viewer started by osl")
-        self.assertEqual(launcher.wait(WAIT), 0, open(self.path("osl.err")).read())
+        status = launcher.wait(WAIT)
+        said.seek(0)
+        self.assertEqual(status, 0, said.read())
         self.xdotool("key", "q")
         deadline = time.monotonic() + WAIT
         while subprocess.run(["xdotool", "search", "--name", "ostrel \u2014"], env=self.env,
