@@ -411,12 +411,12 @@ void Screen::keyEvent(const XKeyEvent& key, bool down) {
         held_.reset(vk);
         return;
     }
-    if (vk != 0) {
-        Win16PressKey(vk);
-        held_.set(vk);
-    }
+    // The event is queued before the keyboard holds the key: a decode that
+    // the press stops finds its event there already, to be taken back.
     queueEvent(WIN16_SCREEN_EVENT{WIN16_SCREEN_KEY, vk, character, 0, 0});
     if (vk == 0) return;
+    Win16PressKey(vk);
+    held_.set(vk);
     std::lock_guard<std::mutex> hold(lock_);
     ++keyPresses_;
     lastKey_ = vk;
