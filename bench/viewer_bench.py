@@ -110,7 +110,7 @@ def pinned(command):
 
 
 def xdotool(env, *args):
-    return subprocess.run(["xdotool", *args], env=env, capture_output=True, text=True, check=True).stdout
+    return subprocess.run(["xdotool", *args], env=env, capture_output=True, text=True, check=True, timeout=60).stdout
 
 
 def window(env):

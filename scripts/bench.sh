@@ -95,8 +95,10 @@ echo "== row operations =="
 "$build/bin/adjust_bench" --times_out="$scratch/adjust.txt"
 "$python" "$root/bench/adjust_pillow.py" "$scratch/adjust.txt"
 
-# The desktop viewer on a virtual desktop: key to picture for a 2400 x 1600
-# picture, lateness of animation frames, processor time while idle.
+# The desktop viewer on a virtual desktop (started by the script): key to
+# picture for a 2400 x 1600 picture, lateness of animation frames, processor
+# time while idle. OSTREL_VIEWER_CORES=7,8 pins the X server and the viewer
+# to two processors, the machine the aims are for.
 echo
 echo "== desktop viewer =="
-xvfb-run -a -s "-screen 0 1280x1024x24" "$python" "$root/bench/viewer_bench.py" "$build/bin/ostrel"
+"$python" "$root/bench/viewer_bench.py" "$build/bin/ostrel"

@@ -485,8 +485,8 @@ class DesktopViewer(unittest.TestCase):
         self.xdotool("key", "N")
         time.sleep(0.3)
         self.xdotool("key", "Escape")
-        # The decode stops through the library's Escape check, and that press does not quit.
-        self.wait_title(wid, "frame 200/200")
+        # The decode stops, and that press does not quit.
+        self.wait_title(wid, "frame 200/200", "decode stopped by Escape")
         time.sleep(1)
         self.assertIsNone(viewer.poll(), "the Escape that stopped the decode also quit")
         with open(times) as f:

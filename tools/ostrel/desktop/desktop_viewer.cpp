@@ -116,6 +116,8 @@ private:
     void advancePlayback();
     void save();
     void fade();
+    void takeWaitingEvents();
+    bool escapeTyped();
     void dropEscapeTyped();
     int nextEvent(int timeoutMs, WIN16_SCREEN_EVENT& event);
 
@@ -293,10 +295,13 @@ std::shared_ptr<const ShownFrame> Viewer::frame(std::size_t k) {
         kept->damage.clear();
         return kept;
     }
-    auto shown = std::make_shared<ShownFrame>(now_.source->render(depth_, k));
+    auto shown = std::make_shared<ShownFrame>(now_.source->render(depth_, k, [this] { return escapeTyped(); }));
     for (const std::string& damage : shown->damage) sayProblem(err_, files_[index_], damage);
     shown->damage.clear();
-    if (shown->stoppedByEscape) dropEscapeTyped();
+    if (shown->stoppedByEscape) {
+        dropEscapeTyped();
+        note_ = "decode stopped by Escape";
+    }
     const std::uint64_t bytes = shown->rgb.size();
     // A decode stopped by Escape is not kept: the frame is decoded again when asked for.
     if (!shown->stoppedByEscape && (now_.frames.size() == 1 || now_.keptBytes + bytes <= MostKeptFrameBytes)) {
@@ -484,13 +489,24 @@ void Viewer::fade() {
     show();
 }
 
-void Viewer::dropEscapeTyped() {
-    // The Escape press that stopped a decode is not also a quit.
+void Viewer::takeWaitingEvents() {
+    if (!pending_.empty() && pending_.back().kind == WIN16_SCREEN_CLOSED) return;
     WIN16_SCREEN_EVENT event;
     while (Win16NextScreenEvent(0, &event) == 1) {
         pending_.push_back(event);
         if (event.kind == WIN16_SCREEN_CLOSED) break;
     }
+}
+
+bool Viewer::escapeTyped() {
+    takeWaitingEvents();
+    return std::any_of(pending_.begin(), pending_.end(),
+                       [](const WIN16_SCREEN_EVENT& e) { return e.kind == WIN16_SCREEN_KEY && e.key == 0x1B; });
+}
+
+void Viewer::dropEscapeTyped() {
+    // The Escape press that stopped a decode is not also a quit.
+    takeWaitingEvents();
     for (auto at = pending_.begin(); at != pending_.end(); ++at)
         if (at->kind == WIN16_SCREEN_KEY && at->key == 0x1B) {
             pending_.erase(at);

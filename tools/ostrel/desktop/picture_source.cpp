@@ -62,7 +62,7 @@ GifPlayback* PictureSource::playbackAt(int depth) {
     return playback_.get();
 }
 
-ShownFrame PictureSource::render(int depth, std::size_t frame) {
+ShownFrame PictureSource::render(int depth, std::size_t frame, const std::function<bool()>& stopAsked) {
     ShownFrame shown;
     if (!picture_) {
         shown.error = "no picture";
@@ -72,9 +72,15 @@ ShownFrame PictureSource::render(int depth, std::size_t frame) {
         // Going back starts again from the empty canvas.
         if (playback->framesShown() > frame + 1) playback->rewind();
         Win16ResetKeyboard();  // only an Escape press during the decode stops it
-        while (playback->framesShown() < frame + 1 && playback->advance()) {}
+        bool stopped = false;
+        while (playback->framesShown() < frame + 1 && playback->advance())
+            if (playback->framesShown() < frame + 1 && stopAsked && stopAsked()) {
+                stopped = true;
+                break;
+            }
         Picture picture;
         std::string problem = playback->takePicture(picture);
+        if (stopped) picture.stoppedByEscape = true;
         const bool whole = playback->framesShown() == frame + 1 && !picture.stoppedByEscape;
         if (!problem.empty() || !whole) {
             // A stopped decode leaves a canvas that cannot go on: the next

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,8 +48,11 @@ public:
     // Frame `frame` as the window shows it once frames 0 to `frame` are
     // decoded at display mode `depth`. Asked for in order, each frame of a
     // GIF file costs one frame's decode: one playback stays open and goes
-    // on from the frame shown last.
-    ShownFrame render(int depth, std::size_t frame);
+    // on from the frame shown last. `stopAsked`, when given, is asked between
+    // frames whether Escape was pressed: a press that falls between two
+    // frames' decodes, which the library looks for only during each, stops
+    // the playback there.
+    ShownFrame render(int depth, std::size_t frame, const std::function<bool()>& stopAsked = {});
 
 private:
     // The open playback at `depth`, made when there is none or it is at
