@@ -496,6 +496,23 @@ class DesktopViewer(unittest.TestCase):
         print("N, stopped by Escape, took %.0f ms" % took[0], file=sys.stderr)
         self.quit_with(viewer, wid, "Escape")
 
+    def test_a_file_that_cannot_be_decoded_stays_in_the_list(self):
+        # Read, but wider than a line the library decodes: it says why in its
+        # window whenever it is shown, however often it is passed.
+        wide = self.path("wide-line.gif")
+        write_gif(wide, 9000, 1, [lambda x, y: x % 250 + 1])
+        still = self.picture("b-still.gif")
+        viewer = self.start("view", still, wide, "--show")
+        wid = self.window()
+        self.wait_title(wid, "b-still.gif, 1/2")
+        time.sleep(0.5)  # time to decode ahead
+        for key, words in (("Right", "wide-line.gif, 2/2"), ("Right", "b-still.gif, 1/2"),
+                           ("Left", "wide-line.gif, 2/2")):
+            with self.subTest(key=key, words=words):
+                self.press(wid, key, words)
+        self.assertNotEqual(self.shot(wid), framed(b"", 0, 0, 160, 120), "the problem is not said in the window")
+        self.quit_with(viewer, wid, "q")
+
     def test_quit_escape_and_closing_end_with_status_0(self):
         for how in ("q", "Escape", "close"):
             with self.subTest(how=how):

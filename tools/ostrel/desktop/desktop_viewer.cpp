@@ -83,8 +83,8 @@ std::string saveName(const std::string& path) {
 struct OpenedFile {
     std::string path;
     int depth = 0;
-    std::unique_ptr<PictureSource> source;  // null: it cannot be read
-    std::string problem;                    // why, then
+    std::unique_ptr<PictureSource> source;  // null: it cannot be read, or is not decoded ahead
+    std::string problem;                    // why it cannot be read
     std::vector<std::shared_ptr<ShownFrame>> frames;
     std::uint64_t keptBytes = 0;
 };
@@ -174,7 +174,9 @@ OpenedFile Viewer::opened(const std::string& path, int depth) {
         if (at->path == path && at->depth == depth) {
             OpenedFile kept = std::move(*at);
             ahead_.erase(at);
-            return kept;
+            // Neither read nor failed: left to be decoded when shown.
+            if (kept.source || !kept.problem.empty()) return kept;
+            break;
         }
     OpenedFile file;
     file.path = path;
@@ -255,9 +257,8 @@ bool Viewer::workAhead() {
         return std::find(wanted.begin(), wanted.end(), std::make_pair(file.path, file.depth)) == wanted.end();
     });
     for (const auto& [path, depth] : wanted) {
-        const bool have = std::any_of(ahead_.begin(), ahead_.end(), [&](const OpenedFile& file) {
-            return file.path == path && file.depth == depth;
-        });
+        const bool have = std::any_of(ahead_.begin(), ahead_.end(),
+                                      [&](const OpenedFile& file) { return file.path == path && file.depth == depth; });
         if (have) continue;
         OpenedFile file = opened(path, depth);
         if (file.source) {
