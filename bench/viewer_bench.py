@@ -156,7 +156,8 @@ def threads_use(pid):
 
 def main():
     tmp = tempfile.mkdtemp()
-    big = [os.path.join(tmp, name) for name in ("a.gif", "b.gif", "c.gif")]
+    # More files than are decoded ahead: each next file is one not decoded before.
+    big = [os.path.join(tmp, name) for name in ("a.gif", "b.gif", "c.gif", "d.gif", "e.gif", "f.gif")]
     gif(big[0], 2400, 1600, 1)
     for name in big[1:]:
         os.link(big[0], name)

@@ -16,7 +16,6 @@
 #include <win16/screen.h>
 
 #include <dirent.h>
-#include <malloc.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -732,11 +731,6 @@ std::vector<std::string> picturesNamed(const std::vector<std::string>& names, st
 int runDesktopViewer(const DesktopViewRequest& request, std::ostream& out, std::ostream& err) {
     // The viewer shows its own window; displays made for decoding stay off the desktop.
     unsetenv("WIN16_SCREEN");
-    // Every picture change makes and drops displays, bitmaps and canvases of
-    // the picture's size: kept in the heap when freed, the next change takes
-    // them again without the kernel handing out and zeroing fresh pages.
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 128 << 20);
     std::vector<std::string> files = picturesNamed(request.names, err);
     if (files.empty()) {
         err << "ostrel: no picture to show\n";
