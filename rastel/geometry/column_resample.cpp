@@ -3,9 +3,12 @@
 // turned back into a column first.
 #include "geometry/column_resample.h"
 
+#include <win16/vector_level.h>
+
 #include <cstring>
 
 #include "engine_state.h"
+#include "geometry/resample_bgr24.h"
 
 namespace rastel {
 
@@ -33,27 +36,18 @@ void copyByOffsets(const std::uint16_t* map, std::uint32_t count, const std::uin
         for (std::uint32_t j = 0; j < count; ++j) dst[j] = src[map[j] - base];
     } else if constexpr (Bytes == 2) {
         for (std::uint32_t j = 0; j < count; ++j) std::memcpy(dst + 2 * j, src + (map[j] - base), 2);
-    } else {
-        // Four bytes a pixel, the fourth overwritten by the next pixel; the
-        // last takes three, so nothing after the piece changes. Four pixels
-        // a step, loads ahead of stores: the loop's own count and addresses
-        // cost a quarter, and no load waits behind a store.
-        std::uint32_t j = 0;
-        for (; j + 4 < count; j += 4) {
-            std::uint32_t a, b, c, d;
-            std::memcpy(&a, src + (map[j] - base), 4);
-            std::memcpy(&b, src + (map[j + 1] - base), 4);
-            std::memcpy(&c, src + (map[j + 2] - base), 4);
-            std::memcpy(&d, src + (map[j + 3] - base), 4);
-            std::uint8_t* const out = dst + 3 * j;
-            std::memcpy(out, &a, 4);
-            std::memcpy(out + 3, &b, 4);
-            std::memcpy(out + 6, &c, 4);
-            std::memcpy(out + 9, &d, 4);
-        }
-        for (; j + 1 < count; ++j) std::memcpy(dst + 3 * j, src + (map[j] - base), 4);
-        if (j < count) std::memcpy(dst + 3 * j, src + (map[j] - base), 3);
     }
+}
+
+// At 24 bits the vector way where the processor has it; it reads only the
+// piece's own source bytes.
+void copyBgr24(const std::uint16_t* map, std::uint32_t count, const std::uint8_t* src, std::uint8_t* dst) {
+    static const bool avx2 = avx2ResampleAvailable() && win16::allowedVectorLevel() >= win16::VectorLevel::Avx2;
+    const std::uint32_t readable = std::uint32_t(map[count - 1] - map[0]) + 3;
+    if (avx2)
+        resampleBgr24Avx2(map, count, src, readable, dst);
+    else
+        resampleBgr24Plain(map, count, src, readable, dst);
 }
 
 void copyByColumns(unsigned bytes, const Piece& p, const std::uint8_t* src, std::uint8_t* dst) {
@@ -105,7 +99,7 @@ void resamplePiece(unsigned bits, const Piece& p, const std::uint8_t* src, unsig
     else if (bytes == 2)
         copyByOffsets<2>(map, p.count, src, dst);
     else
-        copyByOffsets<3>(map, p.count, src, dst);
+        copyBgr24(map, p.count, src, dst);
 }
 
 }  // namespace rastel
