@@ -1,5 +1,6 @@
 // ostrel: the viewer stand-in's command line.
 #include "commands/command_line.h"
+#include "base/block_reuse.h"
 #include "base/console.h"
 #include "commands/view_command.h"
 #include "desktop/desktop_viewer.h"
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 int main(int argc, char** argv) {
+    ostrel::keepPictureBuffersForReuse();
     std::vector<std::string> args(argv + 1, argv + argc);
     ostrel::Command command = ostrel::parseCommandLine(args);
     // Every write to standard output and standard error is checked.
