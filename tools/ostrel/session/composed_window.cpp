@@ -45,30 +45,36 @@ std::uint8_t ComposedWindow::nearest(const Rgba& c) {
     return value;
 }
 
-std::uint8_t ComposedWindow::memoryValue(std::uint32_t x, std::uint32_t y) {
-    const Rgba& pixel = compositor_.at(x, y);
-    if (pixel.alpha && painter_.colours().depth() != 8 && compositor_.tableAt(x, y) == loadedId_)
-        return compositor_.indexAt(x, y);
-    return nearest(shownPixel(pixel, backdrop_, x, y));
-}
-
 void ComposedWindow::writeMemory(const CanvasRect& rect) {
+    const bool indicesShown = painter_.colours().depth() != 8;
+    const std::size_t width = compositor_.width();
+    const std::span<const Rgba> pixels = compositor_.pixels();
     for (std::uint32_t y = rect.top; y < rect.top + rect.height; ++y) {
         std::uint8_t* row = painter_.row(y);
-        for (std::uint32_t x = rect.left; x < rect.left + rect.width; ++x) row[x] = memoryValue(x, y);
+        const std::size_t at = width * y;
+        // Where the loaded table gave an opaque pixel, its index is the
+        // value; the rest are matched to what the display holds.
+        for (std::uint32_t x = rect.left; x < rect.left + rect.width; ++x) {
+            const Rgba& pixel = pixels[at + x];
+            row[x] = indicesShown && pixel.alpha && compositor_.tableAt(x, y) == loadedId_
+                         ? compositor_.indexAt(x, y)
+                         : nearest(shownPixel(pixel, backdrop_, x, y));
+        }
     }
 }
 
 void ComposedWindow::drawTrueColour(const CanvasRect& rect) {
     const BITMAPINFO info = dibInfo(rect.width, 1, 24);
     std::vector<std::uint8_t> line((std::size_t{3} * rect.width + 3) & ~std::size_t{3}, 0);
+    const std::span<const Rgba> pixels = compositor_.pixels();
     for (std::uint32_t y = rect.top; y < rect.top + rect.height; ++y) {
-        for (std::uint32_t i = 0; i < rect.width; ++i) {
-            const std::uint32_t x = rect.left + i;
-            const Rgba c = shownPixel(compositor_.at(x, y), backdrop_, x, y);
-            line[3 * i] = c.blue;
-            line[3 * i + 1] = c.green;
-            line[3 * i + 2] = c.red;
+        const Rgba* from = pixels.data() + std::size_t{compositor_.width()} * y + rect.left;
+        std::uint8_t* to = line.data();
+        for (std::uint32_t i = 0; i < rect.width; ++i, to += 3) {
+            const Rgba c = from[i].alpha ? from[i] : backdrop_.at(rect.left + i, y);
+            to[0] = c.blue;
+            to[1] = c.green;
+            to[2] = c.red;
         }
         SetDIBitsToDevice(painter_.session().dc(), static_cast<std::int16_t>(rect.left), static_cast<std::int16_t>(y),
                           static_cast<std::int16_t>(rect.width), 1, 0, 0, 0, 1, line.data(), &info, DIB_RGB_COLORS);

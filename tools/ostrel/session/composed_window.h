@@ -47,7 +47,6 @@ public:
     void finish();
 
 private:
-    std::uint8_t memoryValue(std::uint32_t x, std::uint32_t y);
     std::uint8_t nearest(const Rgba& colour);
     void writeMemory(const CanvasRect& rect);
     void drawTrueColour(const CanvasRect& rect);

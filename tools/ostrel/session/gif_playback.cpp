@@ -9,6 +9,7 @@
 #include <win16/win16.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <map>
 #include <unistd.h>
@@ -56,14 +57,11 @@ namespace {
 std::string frameName(std::size_t k) { return "frame " + std::to_string(k); }
 
 std::vector<std::uint8_t> rgbaBytes(const FrameCompositor& compositor) {
+    // Rgba is the four bytes red, green, blue, alpha, as the outputs take them.
+    static_assert(sizeof(Rgba) == 4 && offsetof(Rgba, green) == 1 && offsetof(Rgba, alpha) == 3);
     const std::span<const Rgba> pixels = compositor.pixels();
     std::vector<std::uint8_t> out(pixels.size() * 4);
-    for (std::size_t i = 0; i < pixels.size(); ++i) {
-        out[4 * i] = pixels[i].red;
-        out[4 * i + 1] = pixels[i].green;
-        out[4 * i + 2] = pixels[i].blue;
-        out[4 * i + 3] = pixels[i].alpha;
-    }
+    if (!pixels.empty()) std::memcpy(out.data(), pixels.data(), out.size());
     return out;
 }
 
@@ -135,12 +133,16 @@ public:
     void reset() { compositor_.reset(); }
     // The canvas over the backdrop.
     std::vector<std::uint8_t> shownRgb() const {
-        std::vector<std::uint8_t> out;
-        out.reserve(compositor_.pixels().size() * 3);
+        const std::span<const Rgba> pixels = compositor_.pixels();
+        std::vector<std::uint8_t> out(pixels.size() * 3);
+        std::uint8_t* to = out.data();
+        const Rgba* from = pixels.data();
         for (std::uint32_t y = 0; y < compositor_.height(); ++y)
-            for (std::uint32_t x = 0; x < compositor_.width(); ++x) {
-                const Rgba c = shownPixel(compositor_.at(x, y), backdrop_, x, y);
-                out.insert(out.end(), {c.red, c.green, c.blue});
+            for (std::uint32_t x = 0; x < compositor_.width(); ++x, ++from, to += 3) {
+                const Rgba c = from->alpha ? *from : backdrop_.at(x, y);
+                to[0] = c.red;
+                to[1] = c.green;
+                to[2] = c.blue;
             }
         return out;
     }
