@@ -180,12 +180,23 @@ int Win16SnapshotWindow(HWND wnd, uint8_t* rgb, uint32_t capacity) {
     if (d == nullptr) return 0;
     const uint64_t need = 3ull * static_cast<uint64_t>(w->width) * static_cast<uint64_t>(w->height);
     if (need > capacity) return 0;
-    // Parts of the client area off the display read as black.
-    std::memset(rgb, 0, need);
     const Rect vis = intersect(Rect{w->x, w->y, w->x + w->width, w->y + w->height}, Rect{0, 0, d->width, d->height});
+    // Parts of the client area off the display read as black.
+    if (vis.left != w->x || vis.top != w->y || vis.right - vis.left != w->width || vis.bottom - vis.top != w->height)
+        std::memset(rgb, 0, need);
     for (int32_t y = vis.top; y < vis.bottom; ++y) {
         const uint8_t* row = d->pixels.data() + static_cast<size_t>(y) * d->stride;
         uint8_t* out = rgb + 3 * (static_cast<size_t>(y - w->y) * w->width + (vis.left - w->x));
+        if (d->bpp == 24) {
+            // Blue, green, red in the display; the same bytes turned round.
+            const uint8_t* p = row + 3 * static_cast<size_t>(vis.left);
+            for (int32_t x = vis.left; x < vis.right; ++x, out += 3, p += 3) {
+                out[0] = p[2];
+                out[1] = p[1];
+                out[2] = p[0];
+            }
+            continue;
+        }
         for (int32_t x = vis.left; x < vis.right; ++x, out += 3) {
             const Rgb c = pixelColour(*d, readPixel(row, x, d->bpp));
             out[0] = c.r;
