@@ -78,6 +78,9 @@ public:
     // only where the pixel is opaque.
     std::uint8_t indexAt(std::uint32_t x, std::uint32_t y) const { return indices_[std::size_t{width_} * y + x]; }
     std::uint32_t tableAt(std::uint32_t x, std::uint32_t y) const { return tables_[std::size_t{width_} * y + x]; }
+    // The same for every pixel, in the order of pixels().
+    std::span<const std::uint8_t> indices() const { return indices_; }
+    std::span<const std::uint32_t> tables() const { return tables_; }
 
     // The frame's rectangle clipped to the canvas.
     CanvasRect clip(std::uint32_t left, std::uint32_t top, std::uint32_t width, std::uint32_t height) const;

@@ -47,8 +47,11 @@ std::uint8_t ComposedWindow::nearest(const Rgba& c) {
 
 void ComposedWindow::writeMemory(const CanvasRect& rect) {
     const bool indicesShown = painter_.colours().depth() != 8;
+    const std::uint32_t loaded = loadedId_;
     const std::size_t width = compositor_.width();
-    const std::span<const Rgba> pixels = compositor_.pixels();
+    const Rgba* const pixels = compositor_.pixels().data();
+    const std::uint8_t* const indices = compositor_.indices().data();
+    const std::uint32_t* const tables = compositor_.tables().data();
     for (std::uint32_t y = rect.top; y < rect.top + rect.height; ++y) {
         std::uint8_t* row = painter_.row(y);
         const std::size_t at = width * y;
@@ -56,8 +59,8 @@ void ComposedWindow::writeMemory(const CanvasRect& rect) {
         // value; the rest are matched to what the display holds.
         for (std::uint32_t x = rect.left; x < rect.left + rect.width; ++x) {
             const Rgba& pixel = pixels[at + x];
-            row[x] = indicesShown && pixel.alpha && compositor_.tableAt(x, y) == loadedId_
-                         ? compositor_.indexAt(x, y)
+            row[x] = indicesShown && pixel.alpha && tables[at + x] == loaded
+                         ? indices[at + x]
                          : nearest(shownPixel(pixel, backdrop_, x, y));
         }
     }
