@@ -5,6 +5,7 @@
 #include <win16/win16.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace ostrel {
 
@@ -68,16 +69,17 @@ void ComposedWindow::writeMemory(const CanvasRect& rect) {
 
 void ComposedWindow::drawTrueColour(const CanvasRect& rect) {
     const BITMAPINFO info = dibInfo(rect.width, 1, 24);
-    std::vector<std::uint8_t> line((std::size_t{3} * rect.width + 3) & ~std::size_t{3}, 0);
+    // One byte more than the row: each pixel is stored as four bytes, the
+    // fourth overwritten by the next.
+    std::vector<std::uint8_t> line(((std::size_t{3} * rect.width + 3) & ~std::size_t{3}) + 1, 0);
     const std::span<const Rgba> pixels = compositor_.pixels();
     for (std::uint32_t y = rect.top; y < rect.top + rect.height; ++y) {
         const Rgba* from = pixels.data() + std::size_t{compositor_.width()} * y + rect.left;
         std::uint8_t* to = line.data();
         for (std::uint32_t i = 0; i < rect.width; ++i, to += 3) {
             const Rgba c = from[i].alpha ? from[i] : backdrop_.at(rect.left + i, y);
-            to[0] = c.blue;
-            to[1] = c.green;
-            to[2] = c.red;
+            const std::uint32_t bgr = std::uint32_t{c.blue} | std::uint32_t{c.green} << 8 | std::uint32_t{c.red} << 16;
+            std::memcpy(to, &bgr, 4);
         }
         SetDIBitsToDevice(painter_.session().dc(), static_cast<std::int16_t>(rect.left), static_cast<std::int16_t>(y),
                           static_cast<std::int16_t>(rect.width), 1, 0, 0, 0, 1, line.data(), &info, DIB_RGB_COLORS);

@@ -74,7 +74,16 @@ std::vector<std::uint8_t> trueColourDibOf(const DecodedRows& rows) {
     for (std::uint32_t y = 0; y < rows.height; ++y) {
         const std::uint8_t* src = rows.pixels.data() + std::size_t{3} * rows.width * y;
         std::uint8_t* to = dib.data() + 40 + stride * (rows.height - 1 - y);
-        for (std::uint32_t x = 0; x < rows.width; ++x) {
+        // Four bytes a pixel where the row goes on (the fourth is the next
+        // pixel's, stored again by it), the last pixel's three alone.
+        std::uint32_t x = 0;
+        for (; x + 1 < rows.width; ++x) {
+            std::uint32_t rgb;
+            std::memcpy(&rgb, src + 3 * x, 4);
+            const std::uint32_t bgr = (rgb & 0xFF000000u) | (rgb & 0xFF00u) | (rgb >> 16 & 0xFFu) | (rgb & 0xFFu) << 16;
+            std::memcpy(to + 3 * x, &bgr, 4);
+        }
+        for (; x < rows.width; ++x) {
             to[3 * x] = src[3 * x + 2];
             to[3 * x + 1] = src[3 * x + 1];
             to[3 * x + 2] = src[3 * x];
