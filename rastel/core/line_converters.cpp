@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "core/line_expansion.h"
+#include "core/nibble_packing.h"
 #include "engine_state.h"
 
 namespace rastel {
@@ -16,30 +17,14 @@ namespace {
 
 inline std::uint32_t clampCount(std::uint32_t n, std::uint32_t limit) { return n < limit ? n : limit; }
 
-// Maps and packs in one pass, in place: pixels 2k and 2k + 1 go through
-// `table` (the half `halfOf(k)` of it), stay in their places mapped, and
-// make byte k from the even pixel's high nibble and the odd pixel's low
-// nibble. Byte k lies at or before pixel 2k, so no pixel is overwritten
-// before it is read, and the line ends as the two steps (map all, then
-// pack) leave it. For an odd count the last low nibble comes from the
-// unmapped byte after the line (not drawn); the count is cut so that byte
-// lies in the buffer.
-template <typename HalfOf>
-void mapAndPack(const std::uint8_t* table, std::uint32_t n, HalfOf halfOf) {
-    std::uint8_t* px = State.PixelBuffer;
-    const std::uint32_t pairs = n / 2;
-    for (std::uint32_t k = 0; k < pairs; ++k) {
-        const std::uint8_t* t = table + halfOf(k);
-        const std::uint8_t even = t[px[2 * k]], odd = t[px[2 * k + 1]];
-        px[2 * k] = even;
-        px[2 * k + 1] = odd;
-        px[k] = static_cast<std::uint8_t>((even & 0xF0) | (odd & 0x0F));
-    }
-    if (n & 1) {
-        const std::uint8_t even = table[halfOf(pairs) + px[n - 1]];
-        px[n - 1] = even;
-        px[pairs] = static_cast<std::uint8_t>((even & 0xF0) | (px[n] & 0x0F));
-    }
+// Maps and packs the line (core/nibble_packing.h), the vector way where
+// the processor has it.
+void mapAndPack(const std::uint8_t* table, std::uint32_t n, bool quad) {
+    static const bool avx2 = avx2PackingAvailable() && win16::allowedVectorLevel() >= win16::VectorLevel::Avx2;
+    if (avx2)
+        mapAndPackAvx2(State.PixelBuffer, table, n, quad);
+    else
+        mapAndPackPortable(State.PixelBuffer, table, n, quad);
 }
 
 }  // namespace
@@ -73,14 +58,13 @@ void packLine4(const std::uint8_t* table, std::uint32_t n) {
     if (!table) return;
     // An odd count reads one byte past the line; keep it inside the buffer.
     n = clampCount(n, kPixelBufferSize);
-    mapAndPack(table, n, [](std::uint32_t) { return 0u; });
+    mapAndPack(table, n, false);
 }
 
 void packLine4Quad(const std::uint8_t* table, std::uint32_t h) {
     if (!table) return;
     h = clampCount(h, kPixelBufferSize / 2);
-    // Columns 2k and 2k + 1 are both 0, 1 or both 2, 3 modulo 4.
-    mapAndPack(table, 2 * h, [](std::uint32_t k) { return (k & 1) << 8; });
+    mapAndPack(table, 2 * h, true);
 }
 
 const std::uint8_t* lookupTable(unsigned q, std::uint32_t size) {
