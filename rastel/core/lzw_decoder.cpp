@@ -6,7 +6,7 @@
 // as one run of bytes; each full line is copied from there into PixelBuffer.
 // A string of up to 8 pixels is held whole in its table entry (LzwChunk) and
 // written with one 8-byte store. A longer one is copied from the place where
-// it last appeared in the history (LzwOccurrence), 32 bytes at a time, so it
+// it last appeared in the history (LzwOccurrence), 64 bytes at a time, so it
 // costs what a memory copy of its length costs, also across a line's end.
 // When the history fills up, its last 64 KB move to its start; a string last
 // seen before them is walked once more through its prefix chain. Strings
@@ -46,24 +46,31 @@ void initCodeTable() {
 
 inline void store8(std::uint8_t* p, std::uint64_t v) { std::memcpy(p, &v, 8); }
 
-// 32 bytes from src to dst, in two blocks of 16.
+// 64 bytes from src to dst, in four blocks of 16, all loaded before any is
+// stored.
 using Block = std::uint8_t __attribute__((vector_size(16)));
-inline void copy32(std::uint8_t* dst, const std::uint8_t* src) {
-    Block a, b;
+inline void copy64(std::uint8_t* dst, const std::uint8_t* src) {
+    Block a, b, c, d;
     std::memcpy(&a, src, 16);
     std::memcpy(&b, src + 16, 16);
+    std::memcpy(&c, src + 32, 16);
+    std::memcpy(&d, src + 48, 16);
     std::memcpy(dst, &a, 16);
     std::memcpy(dst + 16, &b, 16);
+    std::memcpy(dst + 32, &c, 16);
+    std::memcpy(dst + 48, &d, 16);
 }
 
 // The L pixels at src copied to dst, which lies at least L bytes after src
-// (or apart from the history). Whole blocks of 32 are moved, up to 31 bytes
+// (or apart from the history). Whole blocks of 64 are moved, up to 63 bytes
 // past the string: bytes of src from L on may be ones this copy wrote, and
-// land past the string only.
+// land past the string only. Most long strings take one block, so the
+// branch on the length is rarely taken (with blocks of 32 it was a coin
+// toss on strings of 9 to 64 pixels, and mispredicted half the time).
 inline void copyString(std::uint8_t* dst, const std::uint8_t* src, std::size_t L) {
-    copy32(dst, src);
-    if (L > 32) [[unlikely]] {
-        for (std::size_t done = 32; done < L; done += 32) copy32(dst + done, src + done);
+    copy64(dst, src);
+    if (L > 64) [[unlikely]] {
+        for (std::size_t done = 64; done < L; done += 64) copy64(dst + done, src + done);
     }
 }
 
