@@ -100,7 +100,8 @@ TEST_P(LineExpansion, EveryIndexThroughEveryChannel) {
 
 TEST_P(LineExpansion, EveryLineEnd) {
     // Lengths around each group boundary, the four-byte store's end and the
-    // widest line; random pixels and tables.
+    // widest line; random pixels and tables; each line from the start of its
+    // buffer and from a start that runs through every address modulo 64.
     std::mt19937 random(16);
     Tables t;
     for (int c = 0; c < 256; ++c) {
@@ -115,6 +116,7 @@ TEST_P(LineExpansion, EveryLineEnd) {
         std::vector<uint8_t> line(n);
         for (uint8_t& p : line) p = static_cast<uint8_t>(random());
         expectPlainExpansion(GetParam(), line, t);
+        expectPlainExpansion(GetParam(), line, t, n % 64);
         if (HasFatalFailure()) return;
     }
 }
