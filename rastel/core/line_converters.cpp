@@ -37,18 +37,19 @@ void remapLine(std::uint32_t n) {
     for (std::uint32_t i = 0; i < n; ++i) px[i] = bmp[lut[px[i]]];
 }
 
-void expandLineBgr24(std::uint32_t n) {
+void expandLineBgr24(std::uint32_t n) { expandLineBgr24From(State.PixelBuffer, n); }
+
+void expandLineBgr24From(const std::uint8_t* px, std::uint32_t n) {
     n = clampCount(n, kPixelBufferSize);  // 3 * 6148 bytes fit the TGA buffer
     switch (win16::allowedVectorLevel()) {
         case win16::VectorLevel::Avx512:
-            expandBgr24Permute(State.PixelBuffer, n, State.DacBlue, State.DacGreen, State.DacRed, State.TgaBuffer);
+            expandBgr24Permute(px, n, State.DacBlue, State.DacGreen, State.DacRed, State.TgaBuffer);
             break;
         case win16::VectorLevel::Avx2:
-            expandBgr24Avx2(State.PixelBuffer, n, State.DacBlue, State.DacGreen, State.DacRed, State.Bgr24Table,
-                            State.TgaBuffer);
+            expandBgr24Avx2(px, n, State.DacBlue, State.DacGreen, State.DacRed, State.Bgr24Table, State.TgaBuffer);
             break;
         case win16::VectorLevel::Plain:
-            expandBgr24Portable(State.PixelBuffer, n, State.DacBlue, State.DacGreen, State.DacRed, State.Bgr24Table,
+            expandBgr24Portable(px, n, State.DacBlue, State.DacGreen, State.DacRed, State.Bgr24Table,
                                 State.TgaBuffer);
             break;
     }

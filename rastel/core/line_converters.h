@@ -14,6 +14,9 @@ void remapLine(std::uint32_t n);
 // PixelBuffer is unchanged.
 void expandLineBgr24(std::uint32_t n);
 
+// The same from the n pixels at px (a line outside PixelBuffer).
+void expandLineBgr24From(const std::uint8_t* px, std::uint32_t n);
+
 // Each of the n pixels p becomes table[p] (256 bytes); then pairs are packed
 // to one byte each: the even pixel's high nibble, the odd pixel's low nibble.
 void packLine4(const std::uint8_t* table, std::uint32_t n);

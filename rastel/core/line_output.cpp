@@ -86,8 +86,22 @@ void endLine() {
     State.LineX = 0;
 }
 
+bool lineOutputTakesLine(std::uint32_t width) {
+    const bool memory = State.MemBuffMode & 1, window = State.MemBuffMode & 2;
+    if (memory && !memoryCopyTakesLine(width)) return false;
+    if (!window) return memory;
+    // The window's 24-bit expansion reads LinePixels pixels; more than the
+    // line's would reach past it into what PixelBuffer held before.
+    return State.ColorDepth >= 16 && (State.LinePixels & 0xFFFF) <= width;
+}
+
 void endLineFrom(const std::uint8_t* line) {
-    copyLineToMemoryImageFrom(line);
+    const std::uint8_t* px = line;
+    if (State.MemBuffMode & 1) px = copyLineToMemoryImageFrom(line);
+    if (State.MemBuffMode & 2) {
+        expandLineBgr24From(px, State.LinePixels & 0xFFFF);
+        drawDibLine(State.TgaBuffer, kTgaBufferSize, windowX(), windowY(), State.BltWidth);
+    }
     testEscape();
     if (State.AbortFlag) State.EndOfData = -1;
     advanceRow();

@@ -22,16 +22,25 @@ void outputLineDib();
 // when bit 0 of MemBuffMode is set. Rows outside the image are skipped.
 void copyLineToMemoryImage();
 
-// True when the output of a full line of `width` pixels does nothing with
-// PixelBuffer but copy it into the memory image.
-bool lineOutputIsMemoryCopyOnly(std::uint32_t width);
+// True when the copy into the memory image of a full line of `width`
+// pixels takes nothing from PixelBuffer but the line itself, unchanged.
+bool memoryCopyTakesLine(std::uint32_t width);
+
+// True when the whole output of a full line of `width` pixels reads nothing
+// from PixelBuffer but the line, unchanged: the memory image copy as
+// memoryCopyTakesLine says, and on the window only the 24-bit expansion of
+// at most the line's pixels.
+bool lineOutputTakesLine(std::uint32_t width);
 
 // That copy taken straight from `line` (outside PixelBuffer, width pixels),
-// as copyLineToMemoryImage would make it from PixelBuffer holding the line;
-// PixelBuffer is left as it was.
-void copyLineToMemoryImageFrom(const std::uint8_t* line);
+// as copyLineToMemoryImage would make it from PixelBuffer holding the line.
+// PixelBuffer is left as it was, unless the memory image lies on it: then
+// the line is put there first, as the plain output has it. Returns where
+// the rest of the output finds the line.
+const std::uint8_t* copyLineToMemoryImageFrom(const std::uint8_t* line);
 
-// endLine for such a line at `line`, with the copy taken from there.
+// endLine for such a line at `line`, with every pass over it taken from
+// there.
 void endLineFrom(const std::uint8_t* line);
 
 }  // namespace rastel

@@ -3,7 +3,7 @@
 // to the line output.
 //
 // Strings are written into LzwHistory, which keeps the output of the call
-// as one run of bytes; each full line is copied from there into PixelBuffer.
+// as one run of bytes; each full line goes from there to the line output.
 // A string of up to 8 pixels is held whole in its table entry (LzwChunk) and
 // written with one 8-byte store. A longer one is copied from the place where
 // it last appeared in the history (LzwOccurrence), 64 bytes at a time, so it
@@ -441,10 +441,11 @@ bool Decoder::fetchCode(std::uint32_t& code) {
 bool Decoder::lineFull() {
     bool escaped = false;
     do {
-        // Where the output only copies the line into the memory image, the
-        // copy comes straight from the history, and PixelBuffer gets the last
-        // such line when the decode ends.
-        if (lineOutputIsMemoryCopyOnly(width)) {
+        // Where the output reads nothing but the line from PixelBuffer (the
+        // memory image copy, the 24-bit expansion), it reads it straight
+        // from the history, and PixelBuffer gets the last such line when the
+        // decode ends.
+        if (lineOutputTakesLine(width)) {
             State.LineX = static_cast<std::uint16_t>(width);
             endLineFrom(lineStart);
             pixelBufferOwed = true;

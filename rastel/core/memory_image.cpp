@@ -49,30 +49,30 @@ void copyLineToMemoryImage() {
     if (State.WinMode != 3) hmemcpy(rowAddress, State.SqzBufferAddress, bytes);
 }
 
-bool lineOutputIsMemoryCopyOnly(std::uint32_t width) {
-    // Nothing but the copy of PixelBuffer's first LineBytes bytes (all of
-    // them pixels of the line) into the image: no window, no transparency,
-    // no hot-spot mapping, and the copy's source is PixelBuffer itself.
-    return (State.MemBuffMode & 3) == 1 && !State.TransparentMode && State.WinMode != 3 &&
-           !(State.ColorDepth == 8 && State.HotSpots == 1) && State.LineBytes <= width &&
-           State.SqzBufferAddress == bufferAddresses().PixelBuffer;
+bool memoryCopyTakesLine(std::uint32_t width) {
+    // The copy of PixelBuffer's first LineBytes bytes (all of them pixels of
+    // the line) into the image: no transparency, no hot-spot mapping before
+    // it, and the copy's source is PixelBuffer itself.
+    return !State.TransparentMode && State.WinMode != 3 && !(State.ColorDepth == 8 && State.HotSpots == 1) &&
+           State.LineBytes <= width && State.SqzBufferAddress == bufferAddresses().PixelBuffer;
 }
 
-void copyLineToMemoryImageFrom(const std::uint8_t* line) {
+const std::uint8_t* copyLineToMemoryImageFrom(const std::uint8_t* line) {
     std::int32_t bytes = 0;
     const FarPtr rowAddress = memoryImageRow(bytes);
-    if (!rowAddress || bytes == 0) return;
+    if (!rowAddress || bytes == 0) return line;
     std::uint8_t* row = Win16ResolveHuge(rowAddress, static_cast<std::uint32_t>(bytes));
-    if (!row) return;
+    if (!row) return line;
     // An image laid over the library's own line buffer takes the copy from
     // there, as the plain output would make it.
-    const std::uint8_t* px = State.PixelBuffer;
+    std::uint8_t* px = State.PixelBuffer;
     if (row < px + kPixelBufferSize && px < row + bytes) {
-        std::memcpy(State.PixelBuffer, line, static_cast<std::size_t>(bytes));
+        std::memcpy(px, line, static_cast<std::size_t>(bytes));
         hmemcpy(rowAddress, State.SqzBufferAddress, bytes);
-        return;
+        return px;
     }
     std::memcpy(row, line, static_cast<std::size_t>(bytes));
+    return line;
 }
 
 }  // namespace rastel
