@@ -1,6 +1,7 @@
 // Key state as the USER calls report it, driven by the host's key presses.
 #include <win16/keyboard.h>
 
+#include <atomic>
 #include <deque>
 #include <mutex>
 
@@ -12,7 +13,8 @@ struct Keyboard {
     bool down[256] = {};
     bool toggled[256] = {};
     bool pressedSinceQuery[256] = {};
-    bool inputPending = false;
+    // Written under the lock, read without it: a decode asks once a line.
+    std::atomic<bool> inputPending = false;
     std::deque<win16::keys::KeyEvent> events;
 };
 
@@ -70,10 +72,7 @@ void GetKeyboardState(uint8_t* state) {
     for (int i = 0; i < 256; ++i) state[i] = static_cast<uint8_t>((k.down[i] ? 0x80 : 0) | (k.toggled[i] ? 1 : 0));
 }
 
-BOOL16 GetInputState(void) {
-    std::lock_guard<std::mutex> hold(keyLock());
-    return keyboard().inputPending ? 1 : 0;
-}
+BOOL16 GetInputState(void) { return keyboard().inputPending.load(std::memory_order_acquire) ? 1 : 0; }
 
 void Win16PressKey(uint8_t vk) {
     {
@@ -109,7 +108,10 @@ void Win16TakeInput(void) {
 
 void Win16ResetKeyboard(void) {
     std::lock_guard<std::mutex> hold(keyLock());
-    keyboard() = Keyboard{};
+    Keyboard& k = keyboard();
+    for (int i = 0; i < 256; ++i) k.down[i] = k.toggled[i] = k.pressedSinceQuery[i] = false;
+    k.inputPending = false;
+    k.events.clear();
 }
 
 }  // extern "C"

@@ -222,6 +222,9 @@ private:
     bool overran = false;          // a chain ran past LzwStack
     bool mixedLengths = false;     // see the end of fastRun
     bool pixelBufferOwed = false;  // the last line output, before lineStart, is not in PixelBuffer
+    // Nothing that the line output reads for this choice changes during a
+    // decode, so it is made once.
+    const bool outputTakesLine = lineOutputTakesLine(width);
 };
 
 // Near the end of a sub-block: the refill takes the bytes left in it and
@@ -445,7 +448,7 @@ bool Decoder::lineFull() {
         // memory image copy, the 24-bit expansion), it reads it straight
         // from the history, and PixelBuffer gets the last such line when the
         // decode ends.
-        if (lineOutputTakesLine(width)) {
+        if (outputTakesLine) {
             State.LineX = static_cast<std::uint16_t>(width);
             endLineFrom(lineStart);
             pixelBufferOwed = true;

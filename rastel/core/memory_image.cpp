@@ -12,19 +12,25 @@ namespace rastel {
 
 namespace {
 
-// The far address of the memory image row that the line goes to and the
-// bytes it takes, or 0 where the row or the screen parameters do not fit
-// the image (they would land in its head or out of its block).
-FarPtr memoryImageRow(std::int32_t& bytes) {
+// The offset from DibPointer of the memory image row that the line goes to
+// and the bytes it takes, or -1 where the row or the screen parameters do
+// not fit the image (they would land in its head or out of its block).
+std::int32_t memoryImageRowOffset(std::int32_t& bytes) {
     const std::int32_t row = static_cast<std::int16_t>(State.LineRow);
-    if (row < 0 || row >= State.ScreenRows) return 0;
+    if (row < 0 || row >= State.ScreenRows) return -1;
     const std::int32_t offset = std::int32_t(State.OriginX) + std::int32_t(kMemoryImageHead) +
                                 std::int32_t(State.ScreenRowBytes) * (State.ScreenRows - row - 1);
     bytes = static_cast<std::int32_t>(std::min<std::uint32_t>(State.LineBytes, 0x7FFFFFFF));
     if (offset < std::int32_t(kMemoryImageHead) ||
         !Win16CoversHuge(State.DibPointer, std::uint32_t(offset) + std::uint32_t(bytes)))
-        return 0;
-    return Win16HugeAdd(State.DibPointer, offset);
+        return -1;
+    return offset;
+}
+
+// The same row as a far address, or 0.
+FarPtr memoryImageRow(std::int32_t& bytes) {
+    const std::int32_t offset = memoryImageRowOffset(bytes);
+    return offset < 0 ? 0 : Win16HugeAdd(State.DibPointer, offset);
 }
 
 }  // namespace
@@ -59,16 +65,18 @@ bool memoryCopyTakesLine(std::uint32_t width) {
 
 const std::uint8_t* copyLineToMemoryImageFrom(const std::uint8_t* line) {
     std::int32_t bytes = 0;
-    const FarPtr rowAddress = memoryImageRow(bytes);
-    if (!rowAddress || bytes == 0) return line;
-    std::uint8_t* row = Win16ResolveHuge(rowAddress, static_cast<std::uint32_t>(bytes));
-    if (!row) return line;
+    const std::int32_t offset = memoryImageRowOffset(bytes);
+    if (offset < 0 || bytes == 0) return line;
+    // Covered from DibPointer on, so one block holds the row.
+    std::uint8_t* const image = Win16ResolveHuge(State.DibPointer, std::uint32_t(offset) + std::uint32_t(bytes));
+    if (!image) return line;
+    std::uint8_t* const row = image + offset;
     // An image laid over the library's own line buffer takes the copy from
     // there, as the plain output would make it.
     std::uint8_t* px = State.PixelBuffer;
     if (row < px + kPixelBufferSize && px < row + bytes) {
         std::memcpy(px, line, static_cast<std::size_t>(bytes));
-        hmemcpy(rowAddress, State.SqzBufferAddress, bytes);
+        hmemcpy(Win16HugeAdd(State.DibPointer, offset), State.SqzBufferAddress, bytes);
         return px;
     }
     std::memcpy(row, line, static_cast<std::size_t>(bytes));
