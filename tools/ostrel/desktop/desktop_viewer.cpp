@@ -255,7 +255,10 @@ bool Viewer::workAhead() {
     std::erase_if(ahead_, [&](const OpenedFile& file) {
         return std::find(wanted.begin(), wanted.end(), std::make_pair(file.path, file.depth)) == wanted.end();
     });
-    for (const auto& [path, depth] : wanted) {
+    for (const auto& candidate : wanted) {
+        // Named copies, not a structured binding: clang 14 cannot capture those.
+        const std::string& path = candidate.first;
+        const int depth = candidate.second;
         const bool have = std::any_of(ahead_.begin(), ahead_.end(),
                                       [&](const OpenedFile& file) { return file.path == path && file.depth == depth; });
         if (have) continue;
