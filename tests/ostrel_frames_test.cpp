@@ -21,6 +21,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <sstream>
 
@@ -290,6 +291,57 @@ TEST_F(Frames, TransparencyShowsTheBackdropAndThePictureKeepsIt) {
             if (want[i].a) {
                 ASSERT_EQ(full, want[i]) << "picture pixel " << i;
             }
+        }
+    }
+}
+
+// A first frame with transparent pixels, over the whole screen, the same
+// with its data cut short, and one on part of the screen: shown to nobody,
+// and without the full-colour copies, the window and the memory image are
+// those of a window someone watches, at every depth.
+TEST_F(Frames, UnwatchedWindowWithoutFullColourShowsTheSame) {
+    if (std::system("convert -version >/dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick's convert is absent";
+    const fs::path whole = dir_ / "whole.gif";
+    ASSERT_EQ(std::system(("convert -size 48x32 xc:none -fill red -draw \"circle 24,16 24,4\" -fill blue "
+                           "-draw \"rectangle 0,0 9,31\" " +
+                           whole.string())
+                              .c_str()),
+              0);
+    std::vector<std::uint8_t> bytes = oracle::readBytes(whole);
+    ASSERT_GT(bytes.size(), 60u);
+    std::vector<std::uint8_t> cut(bytes.begin(), bytes.end() - 24);
+    const fs::path part = dir_ / "part.gif";
+    ASSERT_EQ(std::system(("convert " + whole.string() + " -set page 60x40+6+4 " + part.string()).c_str()), 0);
+    std::vector<std::uint8_t> onPart = oracle::readBytes(part);
+    for (const std::vector<std::uint8_t>* file : {&bytes, &cut, &onPart}) {
+        const fs::path path = dir_ / "frame.gif";
+        {
+            std::ofstream out(path, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(file->data()), static_cast<std::streamsize>(file->size()));
+        }
+        std::vector<std::uint8_t> read = oracle::readBytes(path);
+        ostrel::GifParseResult parsed = ostrel::parseGif(read);
+        ASSERT_TRUE(parsed.file) << parsed.error;
+        const ostrel::GifFrame& first = parsed.file->frames.at(0);
+        ASSERT_EQ(first.width * first.height, 48 * 32);
+        ASSERT_EQ(first.left == 0 && first.top == 0 && parsed.file->screenWidth == 48, file != &onPart);
+        ASSERT_TRUE(first.transparentIndex);
+        for (int depth : {24, 16, 8, 4}) {
+            SCOPED_TRACE(std::string(file == &cut ? "cut short" : file == &onPart ? "on part" : "whole") + ", depth " +
+                         std::to_string(depth));
+            const int fd = open(path.c_str(), O_RDONLY);
+            ostrel::RenderOptions lean{depth, 0, {}, {}};
+            lean.fullColour = false;
+            ostrel::RenderOutcome unwatched = ostrel::renderGif(fd, *parsed.file, lean);
+            ostrel::RenderOutcome watched =
+                ostrel::renderGif(fd, *parsed.file, {depth, 0, {}, {}}, [](std::uint16_t) {});
+            close(fd);
+            ASSERT_TRUE(unwatched.picture && watched.picture) << unwatched.error << watched.error;
+            EXPECT_EQ(unwatched.picture->damage.empty(), file != &cut);
+            EXPECT_EQ(unwatched.picture->windowRgb, watched.picture->windowRgb);
+            EXPECT_EQ(unwatched.picture->memoryImage, watched.picture->memoryImage);
+            EXPECT_TRUE(unwatched.picture->pictureRgba.empty() && unwatched.picture->trueColourDib.empty());
+            EXPECT_FALSE(watched.picture->pictureRgba.empty() || watched.picture->trueColourDib.empty());
         }
     }
 }

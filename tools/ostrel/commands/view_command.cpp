@@ -92,6 +92,7 @@ int runView(const ViewRequest& request, std::ostream& out, std::ostream& err) {
     options.lastFrame = request.frame;
     options.packing = request.packing.value_or(Packing::Rgb555);
     options.backdrop = request.backdrop;
+    options.fullColour = request.picturePng.has_value();
     ShownWindow shown;
     if (request.show && !shown.open(request.file, err)) return 1;
     const DisplayReady ready = request.show ? ShownWindow::showing(request.linesPerSecond) : DisplayReady{};

@@ -256,8 +256,11 @@ private:
 
 
 GifPlayback::GifPlayback(int fd, const GifFile& gif, int depth, const Backdrop& backdrop, std::size_t lastFrame,
-                         const Extent& display)
-    : fd_(fd), gif_(gif), last_(std::min(lastFrame, gif.frames.empty() ? 0 : gif.frames.size() - 1)) {
+                         const Extent& display, bool watched)
+    : fd_(fd),
+      gif_(gif),
+      last_(std::min(lastFrame, gif.frames.empty() ? 0 : gif.frames.size() - 1)),
+      watched_(watched) {
     canvas_ = gifCanvasExtent(gif, last_);
     shown_ = gifShownExtent(gif, canvas_);
     // The canvas holds at least the shown area; an empty screen side leaves
@@ -284,7 +287,15 @@ void GifPlayback::rewind() {
     renderer_->reset();
     // The canvas starts transparent: the window shows the backdrop.
     renderer_->load(frameColours(gif_, gif_.frames[0]), canvas_.width);
-    renderer_->window().show({0, 0, shown_.width, shown_.height});
+    // At full colour the window is drawn from the canvas alone, so the first
+    // frame's own drawing puts back every pixel it covers, the backdrop of
+    // its transparent and undecoded pixels too.
+    const GifFrame& first = gif_.frames[0];
+    const int depth = colours_->depth();
+    const bool firstCoversAll = isVisibleFrame(gif_, first) && first.left == 0 && first.top == 0 &&
+                                first.width >= shown_.width && first.height >= shown_.height;
+    if (watched_ || !(depth == 24 || depth == 16) || !firstCoversAll)
+        renderer_->window().show({0, 0, shown_.width, shown_.height});
     next_ = 0;
     state_.damage.clear();
     state_.stoppedByEscape = false;
@@ -301,15 +312,17 @@ std::uint16_t GifPlayback::delayCentiseconds(std::size_t frame) const {
     return frame < gif_.frames.size() ? gif_.frames[frame].delayCentiseconds : 0;
 }
 
-std::string GifPlayback::takePicture(Picture& picture) {
+std::string GifPlayback::takePicture(Picture& picture, bool fullColour) {
     if (!renderer_) return error_;
     renderer_->window().finish();
     renderer_->canvas().writeHead();
-    picture.pictureRgba = rgbaBytes(renderer_->compositor());
-    // The composed frame over the backdrop at full colour, which a resize
-    // starts from: frames may hold more colours than the memory image.
-    const std::vector<std::uint8_t> rgb = renderer_->shownRgb();
-    picture.trueColourDib = trueColourDibOf({shown_.width, shown_.height, rgb, {}});
+    if (fullColour) {
+        picture.pictureRgba = rgbaBytes(renderer_->compositor());
+        // The composed frame over the backdrop at full colour, which a resize
+        // starts from: frames may hold more colours than the memory image.
+        const std::vector<std::uint8_t> rgb = renderer_->shownRgb();
+        picture.trueColourDib = trueColourDibOf({shown_.width, shown_.height, rgb, {}});
+    }
     picture.damage = state_.damage;
     picture.stoppedByEscape = state_.stoppedByEscape;
     return renderer_->canvas().takePicture(shown_, picture);

@@ -35,9 +35,12 @@ class GifPlayback {
 public:
     // Frames 0 to `lastFrame` may be shown (checkRenderable has passed for
     // it); the display holds at least `display`. `fd` and `gif` must outlive
-    // the playback. The window shows the backdrop until the first frame.
+    // the playback. The window shows the backdrop until the first frame;
+    // when nobody watches it (`watched` false) and at full colour the first
+    // frame covers the whole picture, the backdrop is left out, as that
+    // frame draws over all of it.
     GifPlayback(int fd, const GifFile& gif, int depth, const Backdrop& backdrop, std::size_t lastFrame,
-                const Extent& display = {});
+                const Extent& display = {}, bool watched = true);
     ~GifPlayback();
     GifPlayback(const GifPlayback&) = delete;
     GifPlayback& operator=(const GifPlayback&) = delete;
@@ -70,7 +73,7 @@ public:
     // The window, the memory image and the full-colour picture as they are
     // now, cut to the shown area, and what went wrong so far; an error text
     // when the window cannot be read.
-    std::string takePicture(Picture& picture);
+    std::string takePicture(Picture& picture, bool fullColour = true);
 
 private:
     class Renderer;
@@ -80,6 +83,7 @@ private:
     std::size_t last_;
     std::size_t next_ = 0;
     Extent canvas_, shown_;
+    bool watched_ = true;
     Session session_;
     std::string error_;
     std::unique_ptr<ColourSetup> colours_;

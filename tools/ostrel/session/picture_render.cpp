@@ -96,7 +96,7 @@ RenderOutcome renderPicture(const ParsedPicture& picture, const RenderOptions& o
                        if (o.picture) {
                            o.picture->shownAs = targaKind(image, options.packing) + ',';
                            if (!image.damage.empty()) o.picture->damage.push_back(image.damage);
-                           o.picture->pictureRgba = targaRgba(image, bitmap);
+                           if (options.fullColour) o.picture->pictureRgba = targaRgba(image, bitmap);
                        }
                        return o;
                    },

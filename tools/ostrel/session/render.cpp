@@ -81,7 +81,8 @@ RenderOutcome renderGif(int fd, const GifFile& gif, const RenderOptions& options
     Win16ResetKeyboard();  // only an Escape press during the decode stops it
     // A zoomed window goes on the same display, over the first.
     const Extent display = zoom ? Extent{zoom->width, zoom->height} : Extent{};
-    GifPlayback playback(fd, gif, options.depth, options.backdrop, options.lastFrame, display);
+    GifPlayback playback(fd, gif, options.depth, options.backdrop, options.lastFrame, display,
+                         static_cast<bool>(displayReady));
     if (!playback.error().empty()) {
         outcome.error = playback.error();
         return outcome;
@@ -89,7 +90,7 @@ RenderOutcome renderGif(int fd, const GifFile& gif, const RenderOptions& options
     if (displayReady) displayReady(playback.session().display());
     while (playback.advance()) {}
     Picture picture;
-    outcome.error = playback.takePicture(picture);
+    outcome.error = playback.takePicture(picture, options.fullColour);
     if (!outcome.error.empty()) return outcome;
     if (zoom) {
         outcome.error = zoomWindow(playback.session(), options.depth, playback.shown(), *zoom, picture.zoomRgb);

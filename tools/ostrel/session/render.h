@@ -39,6 +39,10 @@ struct RenderOptions {
     std::size_t lastFrame = 0;          // frames 0 to lastFrame are decoded in order
     Packing packing = Packing::Rgb555;  // of 16-bit Targa words
     Backdrop backdrop;                  // what the window shows where the picture is transparent
+    // Whether the picture is kept at full colour too (Picture::pictureRgba,
+    // and a composed GIF's trueColourDib): a resize or --picture needs them,
+    // the window and the memory image do not.
+    bool fullColour = true;
 };
 
 // Called with the stand-in display once it shows the background, before the
