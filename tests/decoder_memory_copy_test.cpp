@@ -36,6 +36,17 @@ struct Case {
     bool interlaced;
 };
 
+// The same lines for the memory copy and the window: the line length sets
+// both LineBytes and the pixels drawn.
+const Case kLineCases[] = {
+    {64, 40, 64, 64, false},     // line length = width
+    {64, 40, 64, 60, false},     // fewer than the pixels decoded
+    {64, 40, 64, 80, false},     // more: PixelBuffer's stale bytes past the line
+    {61, 30, 61, 61, true},      // odd width (LineBytes rounded down to 60)
+    {100, 10, 300, 300, false},  // the data ends a third into a line
+    {7, 50, 7, 8, true},        {1, 20, 1, 4, false}, {1000, 12, 1000, 1000, true},
+};
+
 Outcome decodeOnce(const testsupport::EncodedImage& enc, const Case& c, bool throughPixelBuffer) {
     testsupport::resetLibrary();
     // Stale bytes past the line, which a copy of more than a line takes.
@@ -104,15 +115,7 @@ Outcome decodeOnWindow(const testsupport::EncodedImage& enc, const Case& c, uint
 
 TEST(DecoderMemoryCopy, StraightFromTheHistoryAsThroughPixelBuffer) {
     std::mt19937 random(2025);
-    const Case cases[] = {
-        {64, 40, 64, 64, false},     // LineBytes = width
-        {64, 40, 64, 60, false},     // fewer bytes than pixels
-        {64, 40, 64, 80, false},     // more: PixelBuffer's stale bytes past the line
-        {61, 30, 61, 61, true},      // odd width, LineBytes rounded down to 60
-        {100, 10, 300, 300, false},  // the data ends a third into a line
-        {7, 50, 7, 8, true},        {1, 20, 1, 4, false}, {1000, 12, 1000, 1000, true},
-    };
-    for (const Case& c : cases) {
+    for (const Case& c : kLineCases) {
         SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height << ", line " << c.lineWidth << ", length "
                                           << c.lineLength << (c.interlaced ? ", interlaced" : ""));
         // Runs of one colour, so that long strings come from the history.
@@ -132,15 +135,7 @@ TEST(DecoderMemoryCopy, StraightFromTheHistoryAsThroughPixelBuffer) {
 
 TEST(DecoderMemoryCopy, WindowLinesStraightFromTheHistoryAsThroughPixelBuffer) {
     std::mt19937 random(2026);
-    const Case cases[] = {
-        {64, 40, 64, 64, false},     // LinePixels = width
-        {64, 40, 64, 60, false},     // fewer pixels drawn than decoded
-        {64, 40, 64, 80, false},     // more: PixelBuffer's stale bytes past the line are drawn
-        {61, 30, 61, 61, true},      // odd width
-        {100, 10, 300, 300, false},  // the data ends a third into a line
-        {7, 50, 7, 8, true},        {1, 20, 1, 4, false}, {1000, 12, 1000, 1000, true},
-    };
-    for (const Case& c : cases) {
+    for (const Case& c : kLineCases) {
         SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height << ", line " << c.lineWidth << ", length "
                                           << c.lineLength << (c.interlaced ? ", interlaced" : ""));
         // Long runs and 256 colours, so that strings come from the history
