@@ -13,19 +13,25 @@ CanvasRect unite(const CanvasRect& a, const CanvasRect& b) {
     return {left, top, right - left, bottom - top};
 }
 
-FrameCompositor::FrameCompositor(std::uint32_t width, std::uint32_t height)
-    : width_(width),
-      height_(height),
-      pixels_(std::size_t{width} * height),
-      indices_(pixels_.size()),
-      tables_(pixels_.size()) {}
+FrameCompositor::FrameCompositor(std::uint32_t width, std::uint32_t height) : width_(width), height_(height) {}
+
+const FrameCompositor& FrameCompositor::made() const {
+    const std::size_t count = std::size_t{width_} * height_;
+    if (pixels_.size() != count) {
+        pixels_.assign(count, Rgba{});
+        indices_.assign(count, 0);
+        tables_.assign(count, 0);
+    }
+    return *this;
+}
 
 void FrameCompositor::reset() {
+    pendingDisposal_ = 0;
+    pendingRect_ = {};
+    if (pixels_.empty()) return;  // not made yet: all transparent when it is
     std::fill(pixels_.begin(), pixels_.end(), Rgba{});
     std::fill(indices_.begin(), indices_.end(), 0);
     std::fill(tables_.begin(), tables_.end(), 0);
-    pendingDisposal_ = 0;
-    pendingRect_ = {};
 }
 
 CanvasRect FrameCompositor::clip(std::uint32_t left, std::uint32_t top, std::uint32_t width,
@@ -43,6 +49,7 @@ CanvasRect FrameCompositor::dispose() {
     pendingDisposal_ = 0;
     pendingRect_ = {};
     if (r.empty() || (disposal != 2 && disposal != 3)) return {};
+    made();
     for (std::uint32_t y = 0; y < r.height; ++y) {
         const std::size_t at = std::size_t{width_} * (r.top + y) + r.left;
         if (disposal == 2) {
@@ -66,6 +73,7 @@ CanvasRect FrameCompositor::draw(const FrameImage& frame) {
     pendingDisposal_ = frame.disposal;
     pendingRect_ = r;
     if (r.empty()) return disposed;
+    made();
 
     if (frame.disposal == 3) {
         const std::size_t count = std::size_t{r.width} * r.height;

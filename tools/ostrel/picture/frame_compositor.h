@@ -9,7 +9,9 @@
 // Pure code: pixels in, pixels out. Frames are drawn in file order, one
 // draw() each; the canvas then shows that frame, before its own disposal,
 // which the next draw() applies first. Only disposal 3 keeps a copy, of the
-// frame's rectangle, so the cost of a frame is that of its rectangle.
+// frame's rectangle, so the cost of a frame is that of its rectangle. The
+// canvas's planes are made when first asked for: a picture the viewer shows
+// straight from the library never needs them.
 #pragma once
 
 #include <array>
@@ -72,26 +74,29 @@ public:
     std::uint32_t width() const { return width_; }
     std::uint32_t height() const { return height_; }
     // width x height pixels, top row first.
-    std::span<const Rgba> pixels() const { return pixels_; }
-    const Rgba& at(std::uint32_t x, std::uint32_t y) const { return pixels_[std::size_t{width_} * y + x]; }
+    std::span<const Rgba> pixels() const { return made().pixels_; }
+    const Rgba& at(std::uint32_t x, std::uint32_t y) const { return pixels()[std::size_t{width_} * y + x]; }
     // The colour index and table that gave the pixel at (x, y); meaningful
     // only where the pixel is opaque.
-    std::uint8_t indexAt(std::uint32_t x, std::uint32_t y) const { return indices_[std::size_t{width_} * y + x]; }
-    std::uint32_t tableAt(std::uint32_t x, std::uint32_t y) const { return tables_[std::size_t{width_} * y + x]; }
+    std::uint8_t indexAt(std::uint32_t x, std::uint32_t y) const { return indices()[std::size_t{width_} * y + x]; }
+    std::uint32_t tableAt(std::uint32_t x, std::uint32_t y) const { return tables()[std::size_t{width_} * y + x]; }
     // The same for every pixel, in the order of pixels().
-    std::span<const std::uint8_t> indices() const { return indices_; }
-    std::span<const std::uint32_t> tables() const { return tables_; }
+    std::span<const std::uint8_t> indices() const { return made().indices_; }
+    std::span<const std::uint32_t> tables() const { return made().tables_; }
 
     // The frame's rectangle clipped to the canvas.
     CanvasRect clip(std::uint32_t left, std::uint32_t top, std::uint32_t width, std::uint32_t height) const;
 
 private:
     CanvasRect dispose();
+    // The planes, made all transparent the first time they are wanted
+    // (which changes nothing a caller can see, hence const).
+    const FrameCompositor& made() const;
 
     std::uint32_t width_, height_;
-    std::vector<Rgba> pixels_;
-    std::vector<std::uint8_t> indices_;
-    std::vector<std::uint32_t> tables_;
+    mutable std::vector<Rgba> pixels_;
+    mutable std::vector<std::uint8_t> indices_;
+    mutable std::vector<std::uint32_t> tables_;
 
     // What the frame drawn last asks for once the next one comes.
     std::uint8_t pendingDisposal_ = 0;

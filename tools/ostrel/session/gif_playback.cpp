@@ -118,22 +118,34 @@ std::vector<std::uint8_t> rowsReached(const GifFrame& f, std::uint32_t lines) {
 class GifPlayback::Renderer {
 public:
     Renderer(Session& session, ColourSetup& colours, const Extent& canvas, const Extent& shown,
-             const Backdrop& backdrop)
+             const Backdrop& backdrop, bool watched)
         : s_(session),
           colours_(colours),
           canvas_(canvas),
           painter_(session, colours, canvas),
           compositor_(shown.width, shown.height),
           window_(painter_, compositor_, backdrop),
-          backdrop_(backdrop) {}
+          backdrop_(backdrop),
+          watched_(watched) {}
 
     Canvas& canvas() { return painter_; }
-    const FrameCompositor& compositor() const { return compositor_; }
+    const FrameCompositor& compositor() {
+        settle();
+        return compositor_;
+    }
     ComposedWindow& window() { return window_; }
-    void reset() { compositor_.reset(); }
+    void reset() {
+        unsettled_.reset();
+        compositor_.reset();
+    }
+    // Rewrites the whole memory image in the table loaded last; a frame the
+    // library left as shown is in that table already.
+    void finish() {
+        if (!unsettled_) window_.finish();
+    }
     // The canvas over the backdrop.
-    std::vector<std::uint8_t> shownRgb() const {
-        const std::span<const Rgba> pixels = compositor_.pixels();
+    std::vector<std::uint8_t> shownRgb() {
+        const std::span<const Rgba> pixels = compositor().pixels();
         std::vector<std::uint8_t> out(pixels.size() * 3);
         std::uint8_t* to = out.data();
         const Rgba* from = pixels.data();
@@ -156,6 +168,7 @@ public:
     // One frame through the library and onto the canvas; adds to `damage`
     // what went wrong.
     void decodeFrame(int fd, const GifFile& gif, std::size_t k, Picture& picture) {
+        settle();  // before the library writes over the memory image
         std::vector<std::string>& damage = picture.damage;
         const GifFrame& f = gif.frames[k];
         FrameImage image;
@@ -222,27 +235,51 @@ public:
         }
         noteLinesShown(damage, firstEntry, k, linesShown, f.height);
 
-        // The decoded rows that lie on the canvas, read back from the memory
-        // image (which is wide enough for every visible frame's lines).
-        const CanvasRect onCanvas = compositor_.clip(f.left, f.top, f.width, f.height);
-        indices_.assign(std::size_t{f.width} * onCanvas.height, 0);
-        for (std::uint32_t y = 0; y < onCanvas.height; ++y)
-            std::memcpy(indices_.data() + std::size_t{f.width} * y, painter_.row(f.top + y) + f.left, f.width);
-        const std::vector<std::uint8_t> reached = rowsReached(f, linesShown);
-        image.indices = indices_;
-        image.rowsDecoded = reached;
         const std::uint32_t name = tables_.nameOf(table);
         image.colours = &tables_.colours(name);
         image.tableId = name;
         image.transparentIndex = f.transparentIndex;
+        const CanvasRect onCanvas = compositor_.clip(f.left, f.top, f.width, f.height);
+        // At full colour the library has drawn an opaque frame exactly as the
+        // canvas shows it, and the memory image holds its indices in the table
+        // loaded: when it covers the whole canvas and every row was decoded,
+        // nothing is left to put back, and the canvas is drawn only if it is
+        // wanted (before the next frame overwrites the memory image).
+        if (!watched_ && colours_.depth() == 24 && !f.transparentIndex && linesShown >= f.height &&
+            onCanvas.left == 0 && onCanvas.top == 0 && onCanvas.width == compositor_.width() &&
+            onCanvas.height == compositor_.height()) {
+            unsettled_ = image;
+            return;
+        }
 
-        CanvasRect changed = compositor_.draw(image);
+        const std::vector<std::uint8_t> reached = rowsReached(f, linesShown);
+        image.rowsDecoded = reached;
+        CanvasRect changed = compositor_.draw(withIndices(image, onCanvas.height));
         // A new palette changes what every slot shows.
         if (colours_.paletteRealisations() != realised) changed = {0, 0, compositor_.width(), compositor_.height()};
         window_.show(changed);
     }
 
 private:
+    // The frame's decoded rows that lie on the canvas, read back from the
+    // memory image (which is wide enough for every visible frame's lines).
+    FrameImage withIndices(FrameImage image, std::uint32_t rows) {
+        indices_.resize(std::size_t{image.width} * rows);
+        for (std::uint32_t y = 0; y < rows; ++y)
+            std::memcpy(indices_.data() + std::size_t{image.width} * y, painter_.row(image.top + y) + image.left,
+                        image.width);
+        image.indices = indices_;
+        return image;
+    }
+
+    // Draws the frame the library left as shown onto the canvas.
+    void settle() {
+        if (!unsettled_) return;
+        const FrameImage image = *unsettled_;
+        unsettled_.reset();
+        compositor_.draw(withIndices(image, compositor_.height()));
+    }
+
     Session& s_;
     ColourSetup& colours_;
     Extent canvas_;
@@ -250,8 +287,11 @@ private:
     FrameCompositor compositor_;
     ComposedWindow window_;
     Backdrop backdrop_;
+    bool watched_;
     FrameTables tables_;
     std::vector<std::uint8_t> indices_;
+    // A frame drawn by the library alone, not yet on the canvas.
+    std::optional<FrameImage> unsettled_;
 };
 
 
@@ -274,13 +314,13 @@ GifPlayback::GifPlayback(int fd, const GifFile& gif, int depth, const Backdrop& 
     const Extent least{std::max(canvas_.width, display.width), std::max(canvas_.height, display.height)};
     if (!session_.open(displayBits(depth), canvas_, least, error_)) return;
     colours_ = std::make_unique<ColourSetup>(depth, session_.dc(), session_.display());
-    renderer_ = std::make_unique<Renderer>(session_, *colours_, canvas_, shown_, backdrop);
+    renderer_ = std::make_unique<Renderer>(session_, *colours_, canvas_, shown_, backdrop, watched_);
     rewind();
 }
 
 GifPlayback::~GifPlayback() = default;
 
-const FrameCompositor& GifPlayback::composed() const { return renderer_->compositor(); }
+const FrameCompositor& GifPlayback::composed() { return renderer_->compositor(); }
 
 void GifPlayback::rewind() {
     if (!renderer_) return;
@@ -314,7 +354,7 @@ std::uint16_t GifPlayback::delayCentiseconds(std::size_t frame) const {
 
 std::string GifPlayback::takePicture(Picture& picture, bool fullColour) {
     if (!renderer_) return error_;
-    renderer_->window().finish();
+    renderer_->finish();
     renderer_->canvas().writeHead();
     if (fullColour) {
         picture.pictureRgba = rgbaBytes(renderer_->compositor());

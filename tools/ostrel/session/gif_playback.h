@@ -57,7 +57,7 @@ public:
 
     // Frames composed so far; the canvas shows frame framesShown() - 1.
     std::size_t framesShown() const { return next_; }
-    const FrameCompositor& composed() const;
+    const FrameCompositor& composed();
     // What went wrong in the frames decoded so far, and whether Escape
     // stopped one.
     const std::vector<std::string>& damage() const { return state_.damage; }
