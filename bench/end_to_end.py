@@ -8,9 +8,12 @@ folder, and a true-colour Targa of 2400 x 1600 pixels drawn here):
   Pillow   in this process: Image.open(FILE).convert("RGB").save(OUT.png),
            without the interpreter's start-up.
 Both must give the same pixels, or the file is reported and the run fails.
-Prints the best of several runs of each (the least disturbed by other work on the machine), the speed ratio, and the sizes.
+The runs are interleaved: each round times every file once each way, so
+that a machine busy for a while weighs on both alike. Prints the median
+and the best of the rounds (the best is the least disturbed by other work
+on the machine), the speed ratios of both, and the sizes.
 
-  end_to_end.py OSTREL [FILE.gif|FILE.tga ...] [--runs=N]
+  end_to_end.py OSTREL [FILE.gif|FILE.tga ...] [--runs=N]   (N rounds, 7 by default)
   end_to_end.py --pictures=DIR [FILE.gif|FILE.tga ...]
            writes the same pictures as RGB PNG files into DIR (for png_bench)
            instead, and prints their paths
@@ -36,13 +39,10 @@ def draw_true_colour(path):
     ImageChops.add(fields, Image.merge("RGB", (grain, grain, grain))).save(path)
 
 
-def timed(action, runs):
-    times = []
-    for _ in range(runs):
-        start = time.perf_counter()
-        action()
-        times.append(time.perf_counter() - start)
-    return min(times)
+def timed(action):
+    start = time.perf_counter()
+    action()
+    return time.perf_counter() - start
 
 
 def main(argv):
@@ -80,8 +80,6 @@ def main(argv):
         return 0
 
     failed = False
-    print(f"{'file':34} {'ostrel ms':>9} {'Pillow ms':>9} {'speed-up':>8} "
-          f"{'ostrel bytes':>12} {'Pillow bytes':>12} {'size':>6}")
     with tempfile.TemporaryDirectory() as work:
         ours = os.path.join(work, "ostrel.png")
         theirs = os.path.join(work, "pillow.png")
@@ -95,27 +93,41 @@ def main(argv):
         def run_pillow(path):
             Image.open(path).convert("RGB").save(theirs)
 
-        speedups, sizes = [], []
+        sizes = {}
         for path in files:
-            name = os.path.basename(path)
             run_ostrel(path)
             run_pillow(path)
             with Image.open(ours) as a, Image.open(theirs) as b:
                 same = a.convert("RGB").tobytes() == b.convert("RGB").tobytes()
             if not same:
-                print(f"{name}: the pictures differ", file=sys.stderr)
+                print(f"{os.path.basename(path)}: the pictures differ", file=sys.stderr)
                 failed = True
-            t_ours = timed(lambda: run_ostrel(path), runs)
-            t_theirs = timed(lambda: run_pillow(path), runs)
-            b_ours, b_theirs = os.path.getsize(ours), os.path.getsize(theirs)
-            speedups.append(t_theirs / t_ours)
-            sizes.append(b_ours / b_theirs)
-            print(f"{name:34} {t_ours * 1e3:9.1f} {t_theirs * 1e3:9.1f} {t_theirs / t_ours:7.2f}x "
-                  f"{b_ours:12d} {b_theirs:12d} {b_ours / b_theirs:5.2f}x")
-        if speedups:
-            print(f"{'geometric mean':34} {'':9} {'':9} {statistics.geometric_mean(speedups):7.2f}x "
-                  f"{'':12} {'':12} {statistics.geometric_mean(sizes):5.2f}x")
-        print("aim: speed-up 3.00x or more, size 1.00x or less, on every file")
+            sizes[path] = (os.path.getsize(ours), os.path.getsize(theirs))
+        times = {path: ([], []) for path in files}
+        for _ in range(runs):
+            for path in files:
+                times[path][0].append(timed(lambda: run_ostrel(path)))
+                times[path][1].append(timed(lambda: run_pillow(path)))
+
+    print(f"{'file':34} {'ostrel ms':>9} {'Pillow ms':>9} {'speed-up':>8} {'best':>5} {'of':>5} {'speed-up':>8} "
+          f"{'ostrel bytes':>12} {'Pillow bytes':>12} {'size':>6}")
+    print(f"{'':34} {'median':>9} {'median':>9} {'':8} {'ostrel':>5} {'Pillow':>5}")
+    medians, bests, ratios = [], [], []
+    for path in files:
+        t_ours, t_theirs = times[path]
+        m_ours, m_theirs = statistics.median(t_ours), statistics.median(t_theirs)
+        b_ours, b_theirs = min(t_ours), min(t_theirs)
+        s_ours, s_theirs = sizes[path]
+        medians.append(m_theirs / m_ours)
+        bests.append(b_theirs / b_ours)
+        ratios.append(s_ours / s_theirs)
+        print(f"{os.path.basename(path):34} {m_ours * 1e3:9.1f} {m_theirs * 1e3:9.1f} {m_theirs / m_ours:7.2f}x "
+              f"{b_ours * 1e3:5.1f} {b_theirs * 1e3:5.1f} {b_theirs / b_ours:7.2f}x "
+              f"{s_ours:12d} {s_theirs:12d} {s_ours / s_theirs:5.2f}x")
+    if files:
+        print(f"{'geometric mean':34} {'':9} {'':9} {statistics.geometric_mean(medians):7.2f}x {'':5} {'':5} "
+              f"{statistics.geometric_mean(bests):7.2f}x {'':12} {'':12} {statistics.geometric_mean(ratios):5.2f}x")
+    print(f"{runs} rounds; aim: speed-up 3.00x or more, size 1.00x or less, on every file")
     return 1 if failed else 0
 
 
