@@ -169,6 +169,25 @@ TEST(PngWriter, IndexingThroughATableChecksEveryPixel) {
     EXPECT_EQ(readPng(png, rw, rh), rgb);
 }
 
+// Colours used from entry 0 on, without a gap, keep their numbers.
+TEST(PngWriter, IndexingThroughATableKeepsTheFirstEntriesAsTheyAre) {
+    const std::uint32_t w = 7, h = 2;
+    std::array<std::array<std::uint8_t, 3>, 256> table{};
+    for (int v = 0; v < 256; ++v) table[v] = {static_cast<std::uint8_t>(v), 9, static_cast<std::uint8_t>(2 * v)};
+    std::vector<std::uint8_t> rows(w * h), rgb;
+    for (std::uint32_t y = 0; y < h; ++y)
+        for (std::uint32_t x = 0; x < w; ++x) {
+            auto v = static_cast<std::uint8_t>((x + 3 * y) % 4);  // entries 0 to 3
+            rows[w * (h - 1 - y) + x] = v;
+            rgb.insert(rgb.end(), table[v].begin(), table[v].end());
+        }
+    auto indexed = ostrel::indexThroughTable(rgb, w, h, rows.data(), w, table);
+    ASSERT_TRUE(indexed);
+    ASSERT_EQ(indexed->palette.size(), 4u);
+    for (std::size_t i = 0; i < indexed->indices.size(); ++i)
+        EXPECT_EQ(indexed->indices[i], (i % w + 3 * (i / w)) % 4) << i;
+}
+
 // More than 16 colours take 8 bits however numbered: the indices stay as
 // they are and the table is kept up to the last colour used.
 TEST(PngWriter, IndexingThroughATableKeepsManyColoursAsTheyAre) {

@@ -19,8 +19,6 @@ std::optional<IndexedPicture> indexThroughTable(std::span<const std::uint8_t> rg
                                                 const std::array<std::array<std::uint8_t, 3>, 256>& colours) {
     const std::size_t pixels = std::size_t{width} * height;
     if (rgb.size() / 3 < pixels || stride < width) return std::nullopt;
-    IndexedPicture out;
-    out.indices.resize(pixels);
     // Colours as 24-bit words, compared with four bytes of the picture
     // loaded at once (the byte after each pixel masked off; the last pixel,
     // which has no byte after it, compared on its own).
@@ -28,10 +26,11 @@ std::optional<IndexedPicture> indexThroughTable(std::span<const std::uint8_t> rg
     for (int v = 0; v < 256; ++v)
         words[v] = std::uint32_t{colours[v][0]} | std::uint32_t{colours[v][1]} << 8 |
                    std::uint32_t{colours[v][2]} << 16;
+    // Every pixel checked before any index is copied: most pictures that
+    // fail do so early, and the copy below is then made in one pass.
     const std::uint8_t* p = rgb.data();
-    std::uint8_t* to = out.indices.data();
     bool used[256] = {};
-    for (std::uint32_t y = 0; y < height; ++y) {
+    for (std::uint32_t y = 0; y < height; ++y, p += 3 * std::size_t{width}) {
         const std::uint8_t* row = rows + stride * (height - 1 - y);
         const bool lastRow = y + 1 == height;
         std::uint32_t differ = 0;
@@ -49,9 +48,6 @@ std::optional<IndexedPicture> indexThroughTable(std::span<const std::uint8_t> rg
             used[row[width - 1]] = true;
         }
         if (differ) return std::nullopt;
-        std::memcpy(to, row, width);
-        to += width;
-        p += 3 * std::size_t{width};
     }
     int count = 0, highest = 0;
     for (int v = 0; v < 256; ++v)
@@ -62,17 +58,29 @@ std::optional<IndexedPicture> indexThroughTable(std::span<const std::uint8_t> rg
     // Sixteen colours or fewer are renumbered in table order, so that they
     // take fewer bits a pixel; more take 8 bits however numbered, and the
     // table is kept up to the last colour used.
+    IndexedPicture out;
+    std::uint8_t renumber[256];
+    bool same = true;  // every index stays as it is
     if (count > 16) {
         out.palette.assign(colours.begin(), colours.begin() + highest + 1);
-        return out;
+    } else {
+        for (int v = 0; v < 256; ++v)
+            if (used[v]) {
+                renumber[v] = static_cast<std::uint8_t>(out.palette.size());
+                out.palette.push_back(colours[v]);
+                same &= renumber[v] == v;
+            }
     }
-    std::uint8_t renumber[256];
-    for (int v = 0; v < 256; ++v)
-        if (used[v]) {
-            renumber[v] = static_cast<std::uint8_t>(out.palette.size());
-            out.palette.push_back(colours[v]);
+    out.indices.resize(pixels);
+    std::uint8_t* to = out.indices.data();
+    for (std::uint32_t y = 0; y < height; ++y, to += width) {
+        const std::uint8_t* row = rows + stride * (height - 1 - y);
+        if (same) {
+            std::memcpy(to, row, width);
+        } else {
+            for (std::uint32_t x = 0; x < width; ++x) to[x] = renumber[row[x]];
         }
-    for (std::uint8_t& v : out.indices) v = renumber[v];
+    }
     return out;
 }
 
