@@ -70,6 +70,23 @@ int bitsForColours(std::uint32_t count) {
     return 8;
 }
 
+namespace {
+
+// The whole bytes of a row, with the pixels a byte known when compiled, so
+// that the loop is unrolled and vectorised.
+template <int Bits>
+void packWholeBytes(const std::uint8_t* indices, std::size_t bytes, std::uint8_t* out) {
+    constexpr int perByte = 8 / Bits;
+    constexpr std::uint32_t mask = (1u << Bits) - 1;
+    for (std::size_t b = 0; b < bytes; ++b) {
+        std::uint32_t v = 0;
+        for (int k = 0; k < perByte; ++k) v = v << Bits | (indices[perByte * b + static_cast<std::size_t>(k)] & mask);
+        out[b] = static_cast<std::uint8_t>(v);
+    }
+}
+
+}  // namespace
+
 void packIndices(const std::uint8_t* indices, std::size_t n, int bits, std::uint8_t* out) {
     if (bits == 8) {
         std::memcpy(out, indices, n);
@@ -77,17 +94,18 @@ void packIndices(const std::uint8_t* indices, std::size_t n, int bits, std::uint
     }
     const int perByte = 8 / bits;
     const std::uint32_t mask = (1u << bits) - 1;
-    const std::size_t whole = n / perByte;
-    for (std::size_t b = 0; b < whole; ++b, indices += perByte) {
-        std::uint32_t v = 0;
-        for (int k = 0; k < perByte; ++k) v = v << bits | (indices[k] & mask);
-        out[b] = static_cast<std::uint8_t>(v);
+    const std::size_t whole = n / static_cast<std::size_t>(perByte);
+    switch (bits) {
+        case 1: packWholeBytes<1>(indices, whole, out); break;
+        case 2: packWholeBytes<2>(indices, whole, out); break;
+        default: packWholeBytes<4>(indices, whole, out); break;
     }
-    const std::size_t rest = n - whole * perByte;
+    indices += whole * static_cast<std::size_t>(perByte);
+    const std::size_t rest = n - whole * static_cast<std::size_t>(perByte);
     if (rest) {
         std::uint32_t v = 0;
         for (std::size_t k = 0; k < rest; ++k) v = v << bits | (indices[k] & mask);
-        out[whole] = static_cast<std::uint8_t>(v << (bits * (perByte - rest)));
+        out[whole] = static_cast<std::uint8_t>(v << (bits * (perByte - static_cast<int>(rest))));
     }
 }
 
