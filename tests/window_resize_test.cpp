@@ -13,6 +13,7 @@
 
 #include "gdi_world.h"
 #include "engine_state.h"
+#include "geometry/column_resample.h"
 #include "support/device_rows.h"
 #include "support/temp_file.h"
 
@@ -297,6 +298,44 @@ TEST_F(WindowResize, WithoutFetchingTheWholeOfPixelBufferIsDrawn) {
         EXPECT_EQ(wrong, 0);
         EXPECT_EQ(drawn, c.pixels);
         EXPECT_EQ(row[c.pixels - 1], devicePixel(State.PixelBuffer, c.pixels - 1, c.depth));
+    }
+}
+
+// Source columns past the image cannot be blitted: they keep the strip
+// fetched last (the first piece of the same row, for a row in two pieces),
+// and before any fetch what PixelBuffer held; on every depth's way of
+// drawing rows, in one piece and in two.
+TEST_F(WindowResize, ColumnsPastTheSourceKeepTheLastFetchedStrip) {
+    struct Case {
+        int depth, sourceWidth, mapWidth, newWidth;
+    };
+    const Case cases[] = {{8, 6, 9, 9},       {16, 6, 9, 9},       {24, 6, 9, 9},
+                          {8, 6500, 6600, 3300}, {16, 3300, 3400, 1700}, {24, 2500, 2600, 1300}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "depth " << c.depth << ", " << c.sourceWidth << " wide");
+        const int off = rowOffsetOf(c.depth), rows = 3;
+        Scene scene(c.depth, c.newWidth, rows, c.sourceWidth, rows + off);
+        XRESIZEPARMS(int16_t(c.newWidth), int16_t(c.mapWidth));
+        YRESIZEPARMS(int16_t(rows), int16_t(rows));
+        for (std::size_t i = 0; i < sizeof State.PixelBuffer; ++i) State.PixelBuffer[i] = uint8_t(1 + i * 7 % 255);
+        std::vector<uint8_t> before(State.PixelBuffer, State.PixelBuffer + sizeof State.PixelBuffer);
+        scene.resize(0, int16_t(c.newWidth), 0, int16_t(rows - 1));
+        const auto got = scene.pixels();
+        const std::uint32_t cap = c.depth == 8 ? 6148 : c.depth == 16 ? 3074 : 2049;
+        const rastel::Piece first = rastel::nextPiece(0, std::uint32_t(c.newWidth), cap);
+        int wrong = 0;
+        for (int r = 0; r < rows; ++r)
+            for (int i = 0; i < c.newWidth; ++i) {
+                const int column = i * c.mapWidth / c.newWidth;
+                const bool second = std::uint32_t(i) >= first.count;
+                const int at = second ? column - int(first.count) * c.mapWidth / c.newWidth : column;  // within its strip
+                uint32_t want = sourceValue(column, r + off, scene.bpp);
+                if (column >= c.sourceWidth)
+                    want = second ? sourceValue(at, r + off, scene.bpp) : devicePixel(before.data(), at, scene.bpp);
+                if (got[r][i] != want && wrong++ < 3)
+                    ADD_FAILURE() << "pixel " << i << ", " << r << ": " << got[r][i] << " instead of " << want;
+            }
+        EXPECT_EQ(wrong, 0);
     }
 }
 

@@ -26,7 +26,17 @@ struct Strip {
     std::uint32_t firstColumn;  // s0: the source column of the strip's pixel 0
     std::uint32_t sourceCap;    // source columns PixelBuffer holds
     std::uint32_t outputCap;    // destination pixels the TGA buffer holds
+    // 24-bit rows onto a 24-bit window go straight from the TGA buffer as
+    // one-row DIBs (the same bytes): the row bitmap then keeps the fetched
+    // strips, and needs setting from PixelBuffer only past what it holds.
+    bool direct;
+    std::uint32_t synced;  // leading bytes in which the row bitmap equals PixelBuffer
+    BITMAPINFO rowInfo;
 };
+
+bool drawsDirect(const Strip& strip) {
+    return strip.bits == 24 && State.BltRop == SRCCOPY && GetDeviceCaps(State.WindowDC, BITSPIXEL) == 24;
+}
 
 // Bytes from the start of the raw file to source column `column` of row s,
 // or -1 when no seek can reach it. At 4 bits a row holds two pixels a byte.
@@ -57,12 +67,13 @@ std::int64_t fileOffset(const Strip& strip, std::uint32_t row, std::uint32_t col
 // Source columns [column, column + count) of row s into PixelBuffer. A row
 // outside the source bitmap, a failed seek or a short read leave what
 // PixelBuffer held, as does any source mode but the two known ones.
-void fetch(const Strip& strip, std::uint16_t row, std::uint32_t column, std::uint32_t count) {
+void fetch(Strip& strip, std::uint16_t row, std::uint32_t column, std::uint32_t count) {
     if (State.MemBuffMode == kFromDeviceContext) {
         const std::uint32_t bytes = pixelBytes(strip.bits, count);
-        // The row bitmap still holds the last drawn row; start it from the
-        // last fetched strip so that columns the blit cannot reach keep it.
-        (void)SetBitmapBits(strip.rowBitmap, bytes, State.PixelBuffer);
+        // Columns the blit cannot reach keep the last fetched strip: the row
+        // bitmap is started from it wherever it may hold something else.
+        if (bytes > strip.synced) (void)SetBitmapBits(strip.rowBitmap, bytes, State.PixelBuffer);
+        strip.synced = strip.direct ? std::max(strip.synced, bytes) : 0;
         (void)BitBlt(strip.rowDC, 0, 0, static_cast<std::int16_t>(count), 1, State.LineDC,
                      static_cast<std::int16_t>(column), static_cast<std::int16_t>(row), State.BltRop);
         (void)GetBitmapBits(strip.rowBitmap, static_cast<std::int32_t>(bytes), State.PixelBuffer);
@@ -76,13 +87,20 @@ void fetch(const Strip& strip, std::uint16_t row, std::uint32_t column, std::uin
 }
 
 // Sets the resampled piece into the row bitmap and blits it to the window.
-void put(const Strip& strip, const Piece& piece, std::int16_t x, std::int16_t y) {
+void put(Strip& strip, const Piece& piece, std::int16_t x, std::int16_t y) {
+    const auto count = static_cast<std::int16_t>(piece.count);
+    if (strip.direct) {
+        strip.rowInfo.bmiHeader.biWidth = count;
+        (void)SetDIBitsToDevice(State.WindowDC, x, y, count, 1, 0, 0, 0, 1, State.TgaBuffer, &strip.rowInfo,
+                                DIB_RGB_COLORS);
+        return;
+    }
     (void)SetBitmapBits(strip.rowBitmap, pixelBytes(strip.bits, piece.count), State.TgaBuffer);
-    (void)BitBlt(State.WindowDC, x, y, static_cast<std::int16_t>(piece.count), 1, strip.rowDC, 0, 0, State.BltRop);
+    (void)BitBlt(State.WindowDC, x, y, count, 1, strip.rowDC, 0, 0, State.BltRop);
 }
 
 // Fetches and resamples one piece of source row s.
-void resampleRow(const Strip& strip, const Piece& piece, std::uint16_t row) {
+void resampleRow(Strip& strip, const Piece& piece, std::uint16_t row) {
     const std::uint32_t column = strip.firstColumn + piece.column;
     fetch(strip, row, column, piece.columns);
     const unsigned phase = strip.bits == 4 && State.MemBuffMode == kFromFile ? column & 1 : 0;
@@ -118,6 +136,14 @@ int16_t XRESIZE(uint16_t hdcRow, uint16_t hbmRow, int16_t firstColumn, int16_t e
                       : strip.bits == 24 ? (kPixelBufferSize - 1) / 3
                                          : kPixelBufferSize / (strip.bits / 8);
     strip.outputCap = strip.bits == 4 ? 2 * kTgaBufferSize : kTgaBufferSize / (strip.bits / 8);
+    strip.direct = drawsDirect(strip);
+    strip.synced = 0;
+    strip.rowInfo = BITMAPINFO{};
+    strip.rowInfo.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    strip.rowInfo.bmiHeader.biHeight = 1;
+    strip.rowInfo.bmiHeader.biPlanes = 1;
+    strip.rowInfo.bmiHeader.biBitCount = 24;
+    strip.rowInfo.bmiHeader.biCompression = BI_RGB;
     const std::uint32_t n = static_cast<std::uint32_t>(c1 - c0);
     const std::int16_t x = static_cast<std::int16_t>(xDest + (c0 - firstColumn));
 
