@@ -55,13 +55,31 @@ void copyByColumns(unsigned bytes, const Piece& p, const std::uint8_t* src, std:
         std::memcpy(dst + bytes * j, src + bytes * (mappedColumn(p.first + j) - p.column), bytes);
 }
 
+// Pixel q of a 4-bit row, the left one of a byte in its high nibble.
+inline std::uint8_t nibbleAt(const std::uint8_t* src, std::uint32_t q) {
+    return static_cast<std::uint8_t>((src[q >> 1] >> ((~q & 1) * 4)) & 0x0F);
+}
+
+// Two destination pixels a byte; an odd last pixel leaves the low nibble 0.
+// The map's factor is taken once a piece (a division a pixel cost about
+// three times the rest), and none at all at the usual factor of 1.
+template <bool Unit>
+void copyNibblesBy(const Piece& p, std::uint32_t divisor, const std::uint8_t* src, unsigned phase, std::uint8_t* dst) {
+    const std::uint16_t* const map = State.ColumnMap + p.first;
+    const std::uint32_t start = phase - p.column;  // added to a column, wraps to its place in src
+    const auto at = [&](std::uint32_t j) -> std::uint32_t { return start + (Unit ? map[j] : map[j] / divisor); };
+    std::uint32_t j = 0;
+    for (; j + 1 < p.count; j += 2)
+        dst[j >> 1] = static_cast<std::uint8_t>(nibbleAt(src, at(j)) << 4 | nibbleAt(src, at(j + 1)));
+    if (j < p.count) dst[j >> 1] = static_cast<std::uint8_t>(nibbleAt(src, at(j)) << 4);
+}
+
 void copyNibbles(const Piece& p, const std::uint8_t* src, unsigned phase, std::uint8_t* dst) {
-    std::memset(dst, 0, (p.count + 1) / 2);
-    for (std::uint32_t j = 0; j < p.count; ++j) {
-        const std::uint32_t q = phase + mappedColumn(p.first + j) - p.column;
-        const std::uint8_t v = (q & 1) ? (src[q >> 1] & 0x0F) : (src[q >> 1] >> 4);
-        dst[j >> 1] |= (j & 1) ? v : static_cast<std::uint8_t>(v << 4);
-    }
+    const std::uint32_t f = factor();
+    if (f == 1)
+        copyNibblesBy<true>(p, 1, src, phase, dst);
+    else
+        copyNibblesBy<false>(p, f, src, phase, dst);
 }
 
 }  // namespace
