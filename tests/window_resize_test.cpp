@@ -13,7 +13,6 @@
 
 #include "gdi_world.h"
 #include "engine_state.h"
-#include "geometry/column_resample.h"
 #include "support/device_rows.h"
 #include "support/temp_file.h"
 
@@ -302,14 +301,15 @@ TEST_F(WindowResize, WithoutFetchingTheWholeOfPixelBufferIsDrawn) {
 }
 
 // Source columns past the image cannot be blitted: they keep the strip
-// fetched last (the first piece of the same row, for a row in two pieces),
-// and before any fetch what PixelBuffer held; on every depth's way of
-// drawing rows, in one piece and in two.
+// fetched last, which before the first fetch is what PixelBuffer held and
+// zeros after it; on every depth's way of drawing rows, for strips narrower
+// and wider than PixelBuffer. PixelBuffer ends holding the start of the
+// last strip.
 TEST_F(WindowResize, ColumnsPastTheSourceKeepTheLastFetchedStrip) {
     struct Case {
         int depth, sourceWidth, mapWidth, newWidth;
     };
-    const Case cases[] = {{8, 6, 9, 9},       {16, 6, 9, 9},       {24, 6, 9, 9},
+    const Case cases[] = {{8, 6, 9, 9},          {16, 6, 9, 9},          {24, 6, 9, 9},
                           {8, 6500, 6600, 3300}, {16, 3300, 3400, 1700}, {24, 2500, 2600, 1300}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "depth " << c.depth << ", " << c.sourceWidth << " wide");
@@ -319,23 +319,22 @@ TEST_F(WindowResize, ColumnsPastTheSourceKeepTheLastFetchedStrip) {
         YRESIZEPARMS(int16_t(rows), int16_t(rows));
         for (std::size_t i = 0; i < sizeof State.PixelBuffer; ++i) State.PixelBuffer[i] = uint8_t(1 + i * 7 % 255);
         std::vector<uint8_t> before(State.PixelBuffer, State.PixelBuffer + sizeof State.PixelBuffer);
+        before.resize(size_t(c.mapWidth) * 3 + 3, 0);
         scene.resize(0, int16_t(c.newWidth), 0, int16_t(rows - 1));
         const auto got = scene.pixels();
-        const std::uint32_t cap = c.depth == 8 ? 6148 : c.depth == 16 ? 3074 : 2049;
-        const rastel::Piece first = rastel::nextPiece(0, std::uint32_t(c.newWidth), cap);
         int wrong = 0;
         for (int r = 0; r < rows; ++r)
             for (int i = 0; i < c.newWidth; ++i) {
                 const int column = i * c.mapWidth / c.newWidth;
-                const bool second = std::uint32_t(i) >= first.count;
-                const int at = second ? column - int(first.count) * c.mapWidth / c.newWidth : column;  // within its strip
-                uint32_t want = sourceValue(column, r + off, scene.bpp);
-                if (column >= c.sourceWidth)
-                    want = second ? sourceValue(at, r + off, scene.bpp) : devicePixel(before.data(), at, scene.bpp);
+                const uint32_t want = column < c.sourceWidth ? sourceValue(column, r + off, scene.bpp)
+                                                             : devicePixel(before.data(), column, scene.bpp);
                 if (got[r][i] != want && wrong++ < 3)
                     ADD_FAILURE() << "pixel " << i << ", " << r << ": " << got[r][i] << " instead of " << want;
             }
         EXPECT_EQ(wrong, 0);
+        const int lastRow = (rows - 1) + off;
+        EXPECT_EQ(devicePixel(State.PixelBuffer, 0, scene.bpp), sourceValue(0, lastRow, scene.bpp));
+        EXPECT_EQ(devicePixel(State.PixelBuffer, 5, scene.bpp), sourceValue(5, lastRow, scene.bpp));
     }
 }
 

@@ -24,13 +24,14 @@ struct Strip {
     HFILE file;
     unsigned bits;
     std::uint32_t firstColumn;  // s0: the source column of the strip's pixel 0
-    std::uint32_t sourceCap;    // source columns PixelBuffer holds
+    std::uint8_t* source;       // where fetched strips go: PixelBuffer, or the wide strip below
+    std::uint32_t sourceCap;    // source columns it holds
     std::uint32_t outputCap;    // destination pixels the TGA buffer holds
     // 24-bit rows onto a 24-bit window go straight from the TGA buffer as
     // one-row DIBs (the same bytes): the row bitmap then keeps the fetched
     // strips, and needs setting from PixelBuffer only past what it holds.
     bool direct;
-    std::uint32_t synced;  // leading bytes in which the row bitmap equals PixelBuffer
+    std::uint32_t synced;  // leading bytes in which the row bitmap equals the fetched strip
     BITMAPINFO rowInfo;
 };
 
@@ -64,19 +65,27 @@ std::int64_t fileOffset(const Strip& strip, std::uint32_t row, std::uint32_t col
     return offset > 0x7FFFFFFF ? -1 : static_cast<std::int64_t>(offset);
 }
 
-// Source columns [column, column + count) of row s into PixelBuffer. A row
-// outside the source bitmap, a failed seek or a short read leave what
-// PixelBuffer held, as does any source mode but the two known ones.
+// Rows blitted from a device context are fetched whole into a strip of their
+// own, wider than PixelBuffer (which starts it and gets its start back at
+// the end):
+// one fetch and one resample a row instead of a piece of every 2049 pixels
+// at 24 bits.
+constexpr std::size_t kWideStripSize = 0x10000 + 32;
+alignas(32) std::uint8_t wideStrip[kWideStripSize];
+
+// Source columns [column, column + count) of row s into the strip. A row
+// outside the source bitmap, a failed seek or a short read leave what the
+// strip held, as does any source mode but the two known ones.
 void fetch(Strip& strip, std::uint16_t row, std::uint32_t column, std::uint32_t count) {
     if (State.MemBuffMode == kFromDeviceContext) {
         const std::uint32_t bytes = pixelBytes(strip.bits, count);
         // Columns the blit cannot reach keep the last fetched strip: the row
         // bitmap is started from it wherever it may hold something else.
-        if (bytes > strip.synced) (void)SetBitmapBits(strip.rowBitmap, bytes, State.PixelBuffer);
+        if (bytes > strip.synced) (void)SetBitmapBits(strip.rowBitmap, bytes, strip.source);
         strip.synced = strip.direct ? std::max(strip.synced, bytes) : 0;
         (void)BitBlt(strip.rowDC, 0, 0, static_cast<std::int16_t>(count), 1, State.LineDC,
                      static_cast<std::int16_t>(column), static_cast<std::int16_t>(row), State.BltRop);
-        (void)GetBitmapBits(strip.rowBitmap, static_cast<std::int32_t>(bytes), State.PixelBuffer);
+        (void)GetBitmapBits(strip.rowBitmap, static_cast<std::int32_t>(bytes), strip.source);
     } else if (State.MemBuffMode == kFromFile) {
         const std::int64_t offset = fileOffset(strip, row, column);
         if (offset < 0 || _llseek(strip.file, static_cast<std::int32_t>(offset), 0) != offset) return;
@@ -104,7 +113,7 @@ void resampleRow(Strip& strip, const Piece& piece, std::uint16_t row) {
     const std::uint32_t column = strip.firstColumn + piece.column;
     fetch(strip, row, column, piece.columns);
     const unsigned phase = strip.bits == 4 && State.MemBuffMode == kFromFile ? column & 1 : 0;
-    resamplePiece(strip.bits, piece, State.PixelBuffer, phase, State.TgaBuffer);
+    resamplePiece(strip.bits, piece, strip.source, phase, State.TgaBuffer);
 }
 
 }  // namespace
@@ -130,11 +139,14 @@ int16_t XRESIZE(uint16_t hdcRow, uint16_t hbmRow, int16_t firstColumn, int16_t e
     strip.file = hFile;
     strip.bits = devicePixelBits(State.ColorDepth);
     strip.firstColumn = mappedColumn(static_cast<std::uint32_t>(c0));
+    const bool wide = State.MemBuffMode == kFromDeviceContext;
+    strip.source = wide ? wideStrip : State.PixelBuffer;
     // At 24 bits the resampler reads one byte past a piece's columns; at 4
-    // bits a file strip may start on a row's second pixel.
-    strip.sourceCap = strip.bits == 4    ? 2 * (kPixelBufferSize - 1)
-                      : strip.bits == 24 ? (kPixelBufferSize - 1) / 3
-                                         : kPixelBufferSize / (strip.bits / 8);
+    // bits a file strip may start on a row's second pixel; a blit is at
+    // most 32767 pixels wide.
+    const std::size_t size = wide ? kWideStripSize : kPixelBufferSize;
+    strip.sourceCap = static_cast<std::uint32_t>(std::min<std::size_t>(
+        strip.bits == 4 ? 2 * (size - 1) : strip.bits == 24 ? (size - 1) / 3 : size / (strip.bits / 8), 0x7FFF));
     strip.outputCap = strip.bits == 4 ? 2 * kTgaBufferSize : kTgaBufferSize / (strip.bits / 8);
     strip.direct = drawsDirect(strip);
     strip.synced = 0;
@@ -153,6 +165,12 @@ int16_t XRESIZE(uint16_t hdcRow, uint16_t hbmRow, int16_t firstColumn, int16_t e
     const bool fetches = State.MemBuffMode == 0 || State.MemBuffMode == 0xFFFF;
     const Piece head = nextPiece(0, std::min(n, strip.outputCap), strip.sourceCap);
     const bool single = head.count == n || !fetches;
+    if (wide) {
+        // Before the first fetch the strip is PixelBuffer, then zeros.
+        std::memcpy(wideStrip, State.PixelBuffer, kPixelBufferSize);
+        const std::size_t used = std::min<std::size_t>(kWideStripSize, pixelBytes(strip.bits, head.columns) + 1);
+        if (used > kPixelBufferSize) std::memset(wideStrip + kPixelBufferSize, 0, used - kPixelBufferSize);
+    }
     // Source row s is RowMap[r] + 1 at one and three bytes a pixel.
     const std::uint16_t rowOffset = strip.bits == 16 ? 0 : 1;
 
@@ -175,6 +193,7 @@ int16_t XRESIZE(uint16_t hdcRow, uint16_t hbmRow, int16_t firstColumn, int16_t e
         }
         previous = s;
     }
+    if (wide) std::memcpy(State.PixelBuffer, wideStrip, kPixelBufferSize);
     return 0;
 }
 
