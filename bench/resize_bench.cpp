@@ -1,6 +1,7 @@
 // Resize speed: ZTXRESIZE of a 24-bit 4000 x 3000 bitmap in global memory to
 // 1.5 and 0.5 times its size, and XRESIZE of the same picture from a memory
-// device context onto a 24-bit window, side by side with a plain
+// device context onto a 24-bit window (and of a 16-colour one onto a
+// 16-colour window), side by side with a plain
 // nearest-neighbour loop over the same pixels in host memory (the limit
 // aimed at). Before timing, the library's results must equal the loop's.
 //
@@ -169,14 +170,24 @@ void BM_PlainLoop(benchmark::State& state) {
 }
 
 // The picture in a memory device context one row down (XRESIZE takes source
-// row RowMap[r] + 1 at three bytes a pixel), a 24-bit window of the new size.
+// row RowMap[r] + 1 at three bytes a pixel), a window of the new size, at 24
+// bits or in 16 colours (two pixels a byte, the left in the high nibble).
+std::uint32_t ddbStrideOf(std::uint32_t width, std::uint32_t bits) { return ((width * bits + 15) / 16) * 2; }
+
+// The 16-colour picture: one nibble a pixel from the 24-bit one.
+std::uint8_t nibbleOf(std::uint32_t x, std::uint32_t y) {
+    const std::uint8_t* p = sourcePixels().data() + std::size_t{strideOf(kWidth)} * y + 3 * x;
+    return std::uint8_t((p[0] ^ p[1] ^ (p[2] >> 3)) & 15);
+}
+
 struct WindowScene {
+    std::uint32_t bits;
     std::uint16_t display = 0;
     HWND window = 0;
     HDC dc = 0, imageDC = 0, rowDC = 0;
     HBITMAP image = 0, row = 0;
-    WindowScene(std::uint32_t width, std::uint32_t height) {
-        display = Win16CreateDisplay(24, std::int16_t(width), std::int16_t(height));
+    WindowScene(std::uint32_t bits, std::uint32_t width, std::uint32_t height) : bits(bits) {
+        display = Win16CreateDisplay(std::int16_t(bits), std::int16_t(width), std::int16_t(height));
         window = Win16CreateWindow(display, 0, 0, std::int16_t(width), std::int16_t(height));
         dc = GetDC(window);
         imageDC = CreateCompatibleDC(dc);
@@ -185,12 +196,17 @@ struct WindowScene {
         rowDC = CreateCompatibleDC(dc);
         row = CreateCompatibleBitmap(dc, std::int16_t(std::max(width, kWidth)), 1);
         SelectObject(rowDC, row);
-        const std::uint32_t ddbStride = ((kWidth * 24 + 15) / 16) * 2;
-        std::vector<std::uint8_t> bits(std::size_t{ddbStride} * (kHeight + 1), 0);
-        for (std::uint32_t y = 0; y < kHeight; ++y)
-            std::memcpy(bits.data() + std::size_t{ddbStride} * (y + 1),
-                        sourcePixels().data() + std::size_t{strideOf(kWidth)} * y, 3 * kWidth);
-        SetBitmapBits(image, std::uint32_t(bits.size()), bits.data());
+        const std::uint32_t ddbStride = ddbStrideOf(kWidth, bits);
+        std::vector<std::uint8_t> ddb(std::size_t{ddbStride} * (kHeight + 1), 0);
+        for (std::uint32_t y = 0; y < kHeight; ++y) {
+            std::uint8_t* to = ddb.data() + std::size_t{ddbStride} * (y + 1);
+            if (bits == 24) {
+                std::memcpy(to, sourcePixels().data() + std::size_t{strideOf(kWidth)} * y, 3 * kWidth);
+                continue;
+            }
+            for (std::uint32_t x = 0; x < kWidth; ++x) to[x / 2] |= std::uint8_t(nibbleOf(x, y) << (x & 1 ? 0 : 4));
+        }
+        SetBitmapBits(image, std::uint32_t(ddb.size()), ddb.data());
     }
     ~WindowScene() {
         DeleteDC(rowDC);
@@ -204,7 +220,7 @@ struct WindowScene {
     bool ready() const { return dc && image && row; }
     void draw(std::uint32_t width, std::uint32_t height) const {
         XSETWINPARMS(1, image, dc, imageDC, std::int16_t(kHeight), 0, 0, 0, kWidth);
-        GETCOLORDEPTH(24);
+        GETCOLORDEPTH(bits == 24 ? 24 : 4);
         SETMEMBUFF(0);
         XRESIZEPARMS(std::int16_t(width), std::int16_t(kWidth));
         YRESIZEPARMS(std::int16_t(height), std::int16_t(kHeight));
@@ -212,33 +228,62 @@ struct WindowScene {
             XRESIZE(rowDC, row, 0, std::int16_t(width), std::int16_t(y), std::int16_t(std::min(y + 64, height) - 1), 0,
                     std::int16_t(y), 0);
     }
+    // The window's device rows, read back through a memory bitmap.
+    std::vector<std::uint8_t> windowBits(std::uint32_t width, std::uint32_t height) const {
+        HDC memory = CreateCompatibleDC(dc);
+        HBITMAP bitmap = CreateCompatibleBitmap(dc, std::int16_t(width), std::int16_t(height));
+        HGDIOBJ previous = SelectObject(memory, bitmap);
+        BitBlt(memory, 0, 0, std::int16_t(width), std::int16_t(height), dc, 0, 0, SRCCOPY);
+        std::vector<std::uint8_t> out(std::size_t{ddbStrideOf(width, bits)} * height);
+        GetBitmapBits(bitmap, std::int32_t(out.size()), out.data());
+        SelectObject(memory, previous);
+        DeleteDC(memory);
+        DeleteObject(bitmap);
+        return out;
+    }
 };
 
-void BM_Xresize(benchmark::State& state) {
+bool sameAsPlain(const WindowScene& scene, std::uint32_t width, std::uint32_t height) {
+    const std::vector<std::uint8_t> got = scene.windowBits(width, height);
+    const std::uint32_t stride = ddbStrideOf(width, scene.bits);
+    std::vector<std::uint8_t> plain(std::size_t{strideOf(width)} * height);
+    std::vector<std::uint32_t> columns;
+    if (scene.bits == 24) plainResize(sourcePixels().data(), plain.data(), width, height, columns);
+    for (std::uint32_t y = 0; y < height; ++y) {
+        const std::uint8_t* row = got.data() + std::size_t{stride} * y;
+        const std::uint32_t from = std::uint32_t(std::uint64_t{y} * kHeight / height);
+        for (std::uint32_t x = 0; x < width; ++x) {
+            if (scene.bits == 24) {
+                if (std::memcmp(row + 3 * x, plain.data() + std::size_t{strideOf(width)} * y + 3 * x, 3) != 0)
+                    return false;
+                continue;
+            }
+            const std::uint8_t v = std::uint8_t(x & 1 ? row[x / 2] & 15 : row[x / 2] >> 4);
+            if (v != nibbleOf(std::uint32_t(std::uint64_t{x} * kWidth / width), from)) return false;
+        }
+    }
+    return true;
+}
+
+void xresizeAt(benchmark::State& state, std::uint32_t bits) {
     const std::uint32_t width = scaled(kWidth, state.range(0)), height = scaled(kHeight, state.range(0));
-    WindowScene scene(width, height);
+    WindowScene scene(bits, width, height);
     if (!scene.ready()) {
         state.SkipWithError("cannot make the window");
         return;
     }
     scene.draw(width, height);
-    std::vector<std::uint8_t> rgb(std::size_t{3} * width * height), plain(std::size_t{strideOf(width)} * height);
-    Win16SnapshotWindow(scene.window, rgb.data(), std::uint32_t(rgb.size()));
-    std::vector<std::uint32_t> columns;
-    plainResize(sourcePixels().data(), plain.data(), width, height, columns);
-    for (std::uint32_t y = 0; y < height; ++y)
-        for (std::uint32_t x = 0; x < width; ++x) {
-            const std::uint8_t* p = plain.data() + std::size_t{strideOf(width)} * y + 3 * x;
-            const std::uint8_t* q = rgb.data() + 3 * (std::size_t{width} * y + x);
-            if (q[0] != p[2] || q[1] != p[1] || q[2] != p[0]) {
-                state.SkipWithError("XRESIZE differs from the plain loop");
-                return;
-            }
-        }
+    if (!sameAsPlain(scene, width, height)) {
+        state.SkipWithError("XRESIZE differs from the plain loop");
+        return;
+    }
     for (auto _ : state) scene.draw(width, height);
     state.counters["Mpx/s"] = benchmark::Counter(double(width) * height / 1e6,
                                                  benchmark::Counter::kIsIterationInvariantRate);
 }
+
+void BM_Xresize(benchmark::State& state) { xresizeAt(state, 24); }
+void BM_Xresize16Colours(benchmark::State& state) { xresizeAt(state, 4); }
 
 }  // namespace
 
@@ -246,6 +291,8 @@ BENCHMARK(BM_Ztxresize)->Name("ZTXRESIZE")->Arg(150)->Arg(50)->Unit(benchmark::k
 BENCHMARK(BM_PlainLoop)->Name("plain_loop")->Arg(150)->Arg(50)->Arg(125)->Unit(benchmark::kMillisecond)->UseRealTime();
 // A 24-bit display holds at most 64 MiB: 1.25 times is the largest window.
 BENCHMARK(BM_Xresize)->Name("XRESIZE")->Arg(125)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The 16-colour zoom (two pixels a byte) at the same scales.
+BENCHMARK(BM_Xresize16Colours)->Name("XRESIZE_16_colours")->Arg(125)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
     std::vector<char*> args;

@@ -154,6 +154,30 @@ TEST_F(WindowResize, AStripFromColumnOneIsMappedFromEntryZero) {
     EXPECT_EQ(got[0][3], sourceValue(1, 1, 8));
 }
 
+// Strips from any first column, odd and even source columns alike (at 4 bits
+// the fetch starts on the byte that holds the first), at every depth and
+// from both sources: pixel j of the strip shows source column s0 +
+// ColumnMap[j] / k.
+TEST_F(WindowResize, StripsFromEveryFirstColumn) {
+    for (int depth : kDepths)
+        for (bool fromFile : {false, true})
+            for (int16_t firstColumn = 0; firstColumn < 6; ++firstColumn) {
+                SCOPED_TRACE(::testing::Message() << "depth " << depth << ", from column " << firstColumn
+                                                  << (fromFile ? " of a file" : " of a device context"));
+                const int off = rowOffsetOf(depth);
+                Scene scene(depth, 40, 1, 23, 1 + off);
+                TempFile file(sourceRows(23, 1 + off, scene.bpp, fileStride(23, scene.bpp)));
+                if (fromFile) SETMEMBUFF(-1);
+                XRESIZEPARMS(40, 23);
+                YRESIZEPARMS(1, 1);
+                scene.resize(firstColumn, 40, 0, 0, firstColumn, 0, int16_t(file.handle()));
+                const auto got = scene.pixels();
+                const int s0 = firstColumn * 23 / 40;
+                for (int j = 0; j < 40 - firstColumn; ++j)
+                    ASSERT_EQ(got[0][firstColumn + j], sourceValue(s0 + j * 23 / 40, off, scene.bpp)) << "pixel " << j;
+            }
+}
+
 // Row s of the file at s times the stride, the strip's first column after
 // it: bytes 1010 (1 byte a pixel, stride 100, row 9 + 1, column 10), 1820
 // (2 bytes, stride 200, row 9, column 10) and 505 (4 bits, stride 50, row

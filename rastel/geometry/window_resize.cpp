@@ -73,11 +73,18 @@ std::int64_t fileOffset(const Strip& strip, std::uint32_t row, std::uint32_t col
 constexpr std::size_t kWideStripSize = 0x10000 + 32;
 alignas(32) std::uint8_t wideStrip[kWideStripSize];
 
-// Source columns [column, column + count) of row s into the strip. A row
+// Source columns [column, column + count) of row s into the strip, at 4 bits
+// from the byte that holds the first (pixel `column & 1` of it). A row
 // outside the source bitmap, a failed seek or a short read leave what the
 // strip held, as does any source mode but the two known ones.
 void fetch(Strip& strip, std::uint16_t row, std::uint32_t column, std::uint32_t count) {
     if (State.MemBuffMode == kFromDeviceContext) {
+        // At 4 bits whole bytes: the blit of whole bytes is a copy, that of
+        // pixels from or to a half byte goes pixel by pixel.
+        if (strip.bits == 4) {
+            count = (count + (column & 1) + 1) & ~1u;
+            column &= ~1u;
+        }
         const std::uint32_t bytes = pixelBytes(strip.bits, count);
         // Columns the blit cannot reach keep the last fetched strip: the row
         // bitmap is started from it wherever it may hold something else.
@@ -112,7 +119,8 @@ void put(Strip& strip, const Piece& piece, std::int16_t x, std::int16_t y) {
 void resampleRow(Strip& strip, const Piece& piece, std::uint16_t row) {
     const std::uint32_t column = strip.firstColumn + piece.column;
     fetch(strip, row, column, piece.columns);
-    const unsigned phase = strip.bits == 4 && State.MemBuffMode == kFromFile ? column & 1 : 0;
+    const bool fetched = State.MemBuffMode == kFromDeviceContext || State.MemBuffMode == kFromFile;
+    const unsigned phase = strip.bits == 4 && fetched ? column & 1 : 0;
     resamplePiece(strip.bits, piece, strip.source, phase, State.TgaBuffer);
 }
 
@@ -143,10 +151,10 @@ int16_t XRESIZE(uint16_t hdcRow, uint16_t hbmRow, int16_t firstColumn, int16_t e
     strip.source = wide ? wideStrip : State.PixelBuffer;
     // At 24 bits the resampler reads one byte past a piece's columns; at 4
     // bits a file strip may start on a row's second pixel; a blit is at
-    // most 32767 pixels wide.
+    // most 32767 pixels wide (32766 once a 4-bit one is made whole bytes).
     const std::size_t size = wide ? kWideStripSize : kPixelBufferSize;
     strip.sourceCap = static_cast<std::uint32_t>(std::min<std::size_t>(
-        strip.bits == 4 ? 2 * (size - 1) : strip.bits == 24 ? (size - 1) / 3 : size / (strip.bits / 8), 0x7FFF));
+        strip.bits == 4 ? 2 * (size - 1) : strip.bits == 24 ? (size - 1) / 3 : size / (strip.bits / 8), 0x7FFD));
     strip.outputCap = strip.bits == 4 ? 2 * kTgaBufferSize : kTgaBufferSize / (strip.bits / 8);
     strip.direct = drawsDirect(strip);
     strip.synced = 0;
