@@ -9,6 +9,7 @@
 
 #include "engine_state.h"
 #include "geometry/resample_bgr24.h"
+#include "geometry/resample_nibbles.h"
 
 namespace rastel {
 
@@ -60,26 +61,30 @@ inline std::uint8_t nibbleAt(const std::uint8_t* src, std::uint32_t q) {
     return static_cast<std::uint8_t>((src[q >> 1] >> ((~q & 1) * 4)) & 0x0F);
 }
 
-// Two destination pixels a byte; an odd last pixel leaves the low nibble 0.
-// The map's factor is taken once a piece (a division a pixel cost about
-// three times the rest), and none at all at the usual factor of 1.
-template <bool Unit>
-void copyNibblesBy(const Piece& p, std::uint32_t divisor, const std::uint8_t* src, unsigned phase, std::uint8_t* dst) {
+// 16 colours, two pixels a byte. A map made at another pixel size is turned
+// back into columns pixel by pixel (its factor taken once a piece: a
+// division a pixel cost three times the rest); the usual one, made at 4 bits,
+// goes to the resampler of 16-colour rows, the vector way where the
+// processor has it.
+void copyNibbles(const Piece& p, const std::uint8_t* src, unsigned phase, std::uint8_t* dst) {
     const std::uint16_t* const map = State.ColumnMap + p.first;
     const std::uint32_t start = phase - p.column;  // added to a column, wraps to its place in src
-    const auto at = [&](std::uint32_t j) -> std::uint32_t { return start + (Unit ? map[j] : map[j] / divisor); };
+    const std::uint32_t f = factor();
+    if (f == 1) {
+        static const bool avx2 =
+            avx2NibbleResampleAvailable() && win16::allowedVectorLevel() >= win16::VectorLevel::Avx2;
+        const std::uint32_t readable = (start + map[p.count - 1]) / 2 + 1;
+        if (avx2)
+            resampleNibblesAvx2(map, p.count, start, src, readable, dst);
+        else
+            resampleNibblesPlain(map, p.count, start, src, readable, dst);
+        return;
+    }
     std::uint32_t j = 0;
     for (; j + 1 < p.count; j += 2)
-        dst[j >> 1] = static_cast<std::uint8_t>(nibbleAt(src, at(j)) << 4 | nibbleAt(src, at(j + 1)));
-    if (j < p.count) dst[j >> 1] = static_cast<std::uint8_t>(nibbleAt(src, at(j)) << 4);
-}
-
-void copyNibbles(const Piece& p, const std::uint8_t* src, unsigned phase, std::uint8_t* dst) {
-    const std::uint32_t f = factor();
-    if (f == 1)
-        copyNibblesBy<true>(p, 1, src, phase, dst);
-    else
-        copyNibblesBy<false>(p, f, src, phase, dst);
+        dst[j >> 1] = static_cast<std::uint8_t>(nibbleAt(src, start + map[j] / f) << 4 |
+                                                nibbleAt(src, start + map[j + 1] / f));
+    if (j < p.count) dst[j >> 1] = static_cast<std::uint8_t>(nibbleAt(src, start + map[j] / f) << 4);
 }
 
 }  // namespace
