@@ -28,8 +28,8 @@ struct Strip {
     std::uint32_t sourceCap;    // source columns it holds
     std::uint32_t outputCap;    // destination pixels the TGA buffer holds
     // 24-bit rows onto a 24-bit window go straight from the TGA buffer as
-    // one-row DIBs (the same bytes): the row bitmap then keeps the fetched
-    // strips, and needs setting from PixelBuffer only past what it holds.
+    // one-row DIBs (the same bytes, one copy fewer): the row bitmap then
+    // keeps the fetched strips, and needs setting only past what it holds.
     bool direct;
     std::uint32_t synced;  // leading bytes in which the row bitmap equals the fetched strip
     BITMAPINFO rowInfo;
@@ -67,9 +67,8 @@ std::int64_t fileOffset(const Strip& strip, std::uint32_t row, std::uint32_t col
 
 // Rows blitted from a device context are fetched whole into a strip of their
 // own, wider than PixelBuffer (which starts it and gets its start back at
-// the end):
-// one fetch and one resample a row instead of a piece of every 2049 pixels
-// at 24 bits.
+// the end): one blit and one resample a row, not one every 2049 pixels at
+// 24 bits, and the source row read in one stream.
 constexpr std::size_t kWideStripSize = 0x10000 + 32;
 alignas(32) std::uint8_t wideStrip[kWideStripSize];
 
@@ -102,7 +101,8 @@ void fetch(Strip& strip, std::uint16_t row, std::uint32_t column, std::uint32_t 
     }
 }
 
-// Sets the resampled piece into the row bitmap and blits it to the window.
+// Draws the resampled piece on the window: through the row bitmap, or at 24
+// bits straight from the TGA buffer.
 void put(Strip& strip, const Piece& piece, std::int16_t x, std::int16_t y) {
     const auto count = static_cast<std::int16_t>(piece.count);
     if (strip.direct) {
