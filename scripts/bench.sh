@@ -82,7 +82,9 @@ echo
 echo "== resize =="
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-"$build/bin/resize_bench" --raw_out="$scratch/source.rgb" \
+# Seven rounds, interleaved: the ratios are given for medians and fastest.
+"$build/bin/resize_bench" --raw_out="$scratch/source.rgb" --benchmark_repetitions=7 \
+  --benchmark_enable_random_interleaving=true --benchmark_display_aggregates_only=true \
   --benchmark_out="$scratch/resize.json" --benchmark_out_format=json
 python=python3
 [ -x /usr/bin/python3 ] && python=/usr/bin/python3  # Debian's, with python3-pil
