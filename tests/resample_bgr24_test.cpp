@@ -7,32 +7,18 @@
 
 #include <cstdint>
 #include <memory>
-#include <random>
 #include <vector>
 
 #include "geometry/resample_bgr24.h"
+#include "support/resample_maps.h"
 
 namespace {
 
-// Byte offsets of destination pixel i for a row of `to` pixels from `from`.
-std::vector<std::uint16_t> scaleMap(std::uint32_t to, std::uint32_t from) {
-    std::vector<std::uint16_t> map(to);
-    for (std::uint32_t i = 0; i < to; ++i) map[i] = std::uint16_t(3 * (std::uint64_t{i} * from / to));
-    return map;
-}
+using testsupport::scaleMap;
 
-// Steps of 0 to 14 bytes' worth of pixels chosen at random: groups that fit
-// the window and groups that do not, side by side.
-std::vector<std::uint16_t> unevenMap(std::uint32_t to) {
-    std::mt19937 random(25);
-    std::vector<std::uint16_t> map(to);
-    std::uint32_t column = 0;
-    for (std::uint32_t i = 0; i < to; ++i) {
-        map[i] = std::uint16_t(3 * column);
-        column += random() % 15 < 12 ? random() % 3 : 10 + random() % 5;
-    }
-    return map;
-}
+// Steps of 0 to 14 bytes' worth of pixels: groups that fit the window and
+// groups that do not, side by side.
+std::vector<std::uint16_t> unevenMap(std::uint32_t to) { return testsupport::unevenMap(to, 3, {25, 3, 15, 10, 4}); }
 
 // The source of a piece in a buffer of its own (readable bytes and one
 // more), so that the sanitizer sees a read past it; the output with guard
@@ -63,7 +49,7 @@ TEST_F(ResampleBgr24, EveryScaleLengthAndFirstEntry) {
         std::uint32_t to, from;
     } scales[] = {{100, 200}, {100, 100}, {100, 37}, {100, 300}, {100, 320}, {100, 340}, {100, 150}, {100, 271}};
     for (const Scale& s : scales) {
-        const std::vector<std::uint16_t> map = scaleMap(s.to, s.from);
+        const std::vector<std::uint16_t> map = scaleMap(s.to, s.from, 3);
         for (std::uint32_t first = 0; first < 9; ++first)
             for (std::uint32_t count = 1; first + count <= s.to; ++count) {
                 SCOPED_TRACE(::testing::Message() << s.to << " from " << s.from << ", from pixel " << first);
@@ -83,7 +69,7 @@ TEST_F(ResampleBgr24, GroupsNearAndFarApart) {
 
 TEST_F(ResampleBgr24, OffsetsNearTheTopOfTheMap) {
     // Entries close to 65535: the offsets within a group are taken in 16 bits.
-    std::vector<std::uint16_t> map = scaleMap(400, 800);
+    std::vector<std::uint16_t> map = scaleMap(400, 800, 3);
     for (std::uint16_t& e : map) e = std::uint16_t(e + (65535 - 3 * 800));
     for (std::uint32_t count = 1; count <= map.size(); count += 7) expectSameAsPlain(map.data(), count);
 }

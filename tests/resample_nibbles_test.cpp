@@ -8,32 +8,18 @@
 
 #include <cstdint>
 #include <memory>
-#include <random>
 #include <vector>
 
 #include "geometry/resample_nibbles.h"
+#include "support/resample_maps.h"
 
 namespace {
 
-// Source columns of destination pixel i for a row of `to` pixels from `from`.
-std::vector<std::uint16_t> scaleMap(std::uint32_t to, std::uint32_t from, std::uint32_t offset = 0) {
-    std::vector<std::uint16_t> map(to);
-    for (std::uint32_t i = 0; i < to; ++i) map[i] = std::uint16_t(offset + std::uint64_t{i} * from / to);
-    return map;
-}
+using testsupport::scaleMap;
 
-// Steps of 0 to 2 columns and jumps of 20 to 40 at random: groups that fit
-// the window and groups that do not, side by side.
-std::vector<std::uint16_t> unevenMap(std::uint32_t to) {
-    std::mt19937 random(16);
-    std::vector<std::uint16_t> map(to);
-    std::uint32_t column = 0;
-    for (std::uint32_t i = 0; i < to; ++i) {
-        map[i] = std::uint16_t(column);
-        column += random() % 20 < 18 ? random() % 3 : 20 + random() % 21;
-    }
-    return map;
-}
+// Steps of 0 to 2 columns and jumps of 20 to 40: groups that fit the window
+// and groups that do not, side by side.
+std::vector<std::uint16_t> unevenMap(std::uint32_t to) { return testsupport::unevenMap(to, 1, {16, 2, 20, 20, 20}); }
 
 // The piece's source bytes in a buffer of their own, so that the sanitizer
 // sees a read past them; the output with guard bytes after it. Pixel j is
@@ -73,7 +59,7 @@ TEST_F(ResampleNibbles, EveryScaleLengthFirstEntryAndPhase) {
         std::uint32_t to, from;
     } scales[] = {{203, 406}, {203, 203}, {203, 70}, {203, 400}, {203, 420}, {203, 609}, {203, 300}, {203, 271}};
     for (const Scale& s : scales) {
-        const std::vector<std::uint16_t> map = scaleMap(s.to, s.from);
+        const std::vector<std::uint16_t> map = scaleMap(s.to, s.from, 1);
         for (unsigned phase = 0; phase < 2; ++phase)
             for (std::uint32_t first = 0; first < 3; ++first)
                 for (std::uint32_t count = 0; count <= 200; ++count) {
@@ -97,7 +83,7 @@ TEST_F(ResampleNibbles, GroupsNearAndFarApart) {
 TEST_F(ResampleNibbles, EntriesNearTheTopOfTheMap) {
     // Entries close to 65535: the positions are taken in 16 bits, less the
     // piece's first column.
-    const std::vector<std::uint16_t> map = scaleMap(200, 400, 65535 - 399);
+    const std::vector<std::uint16_t> map = scaleMap(200, 400, 1, 65535 - 399);
     for (unsigned phase = 0; phase < 2; ++phase)
         for (std::uint32_t count = 0; count <= map.size(); ++count) expectSameAsPlain(map.data(), count, phase);
 }
