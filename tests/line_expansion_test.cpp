@@ -151,6 +151,40 @@ TEST_P(LineExpansion, SmallAndLargeIndicesMixedAtEveryStart) {
     }
 }
 
+TEST_P(LineExpansion, GroupsWithinOneSliceOfSixteenColours) {
+    // Lines whose 32-pixel steps each keep to one high nibble (a different
+    // one a step, every nibble in turn), with steps that reach into the
+    // next nibble by one pixel at every position: none, a fourth, three
+    // fourths, or all of them, and a fourth that the every-fourth-step
+    // sample sees, so that both choices of the line's way are taken with
+    // steps in and out of one nibble.
+    std::mt19937 random(36);
+    Tables t;
+    for (int c = 0; c < 256; ++c) {
+        t.blue[c] = static_cast<uint8_t>(random());
+        t.green[c] = static_cast<uint8_t>(random());
+        t.red[c] = static_cast<uint8_t>(random());
+    }
+    for (unsigned spoilt : {0x0u, 0x8u, 0xEu, 0x1u, 0xFu}) {  // bit k: steps 4j + k
+        for (size_t start = 0; start < 64; start += 9)
+            for (size_t n : {32u, 33u, 100u, 128u, 513u, 1024u}) {
+                std::vector<uint8_t> line(n);
+                for (size_t i = 0; i < n; ++i) {
+                    const size_t step = i / 32;
+                    const unsigned high = static_cast<unsigned>((step * 5 + start) % 16) << 4;
+                    line[i] = static_cast<uint8_t>(high | (random() & 15));
+                }
+                for (size_t step = 0; 32 * step < n; ++step)
+                    if ((spoilt >> (step % 4)) & 1) {
+                        const size_t at = 32 * step + (step * 11 + start) % 32;
+                        if (at < n) line[at] = static_cast<uint8_t>(line[at] + 16);  // the next nibble, or 0-15
+                    }
+                expectPlainExpansion(GetParam(), line, t, start);
+                if (HasFatalFailure()) return;
+            }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Ways, LineExpansion, ::testing::Values(Way::Portable, Way::Avx2, Way::Permute),
                          [](const ::testing::TestParamInfo<Way>& info) { return std::string(wayName(info.param)); });
 

@@ -5,10 +5,12 @@
 // permutes: no per-pixel work at all. The 256-bit way has only 16-entry
 // byte shuffles: it looks up 32 pixels at a time by shuffles where all of
 // them are below 16 (the small palettes of line art and dithered images),
-// and otherwise loads eight four-byte colours of the portable way's table
-// into a vector and packs them to 24 bytes with one shuffle and one store
-// (fewer stores than the table's one a pixel: 0.7 of its time; the gather
-// instruction took twice its time).
+// or, on lines where most groups of 32 keep to one high nibble (drawings
+// and wide bands of few colours), where they share it, from that 16-entry
+// slice of the tables; otherwise it loads eight four-byte colours of the
+// portable way's table into a vector and packs them to 24 bytes with one
+// shuffle and one store (fewer stores than the table's one a pixel: 0.7 of
+// its time; the gather instruction took twice its time).
 #include "core/line_expansion.h"
 
 #include <win16/vector_level.h>
@@ -143,6 +145,50 @@ RASTEL_AVX2_TARGET inline void storeEightExactly(__m256i v, std::uint8_t* out) {
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16), _mm256_extracti128_si256(v, 1));
 }
 
+// The portable way's table, eight entries a store: the three channels
+// interleaved with a zero byte by unpacking (an eighth of the scalar
+// build's time, which a line of a few hundred pixels felt).
+RASTEL_AVX2_TARGET inline void makeColourTableAvx2(const std::uint8_t* blue, const std::uint8_t* green,
+                                                   const std::uint8_t* red, std::uint32_t* table) {
+    const __m256i zero = _mm256_setzero_si256();
+    for (int c = 0; c < 256; c += 32) {
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(blue + c));
+        const __m256i g = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(green + c));
+        const __m256i r = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(red + c));
+        // Unpacking stays within 128-bit lanes: q0 holds entries 0-3 and
+        // 16-19, q1 4-7 and 20-23, q2 8-11 and 24-27, q3 12-15 and 28-31.
+        const __m256i bgLow = _mm256_unpacklo_epi8(b, g), bgHigh = _mm256_unpackhi_epi8(b, g);
+        const __m256i rLow = _mm256_unpacklo_epi8(r, zero), rHigh = _mm256_unpackhi_epi8(r, zero);
+        const __m256i q0 = _mm256_unpacklo_epi16(bgLow, rLow), q1 = _mm256_unpackhi_epi16(bgLow, rLow);
+        const __m256i q2 = _mm256_unpacklo_epi16(bgHigh, rHigh), q3 = _mm256_unpackhi_epi16(bgHigh, rHigh);
+        auto* t = reinterpret_cast<__m256i*>(table + c);
+        _mm256_storeu_si256(t, _mm256_permute2x128_si256(q0, q1, 0x20));
+        _mm256_storeu_si256(t + 1, _mm256_permute2x128_si256(q2, q3, 0x20));
+        _mm256_storeu_si256(t + 2, _mm256_permute2x128_si256(q0, q1, 0x31));
+        _mm256_storeu_si256(t + 3, _mm256_permute2x128_si256(q2, q3, 0x31));
+    }
+}
+
+// Entries base to base + 15 of a 256-byte table in both lanes.
+RASTEL_AVX2_TARGET inline __m256i sliceOf(const std::uint8_t* t, unsigned base) {
+    return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + base)));
+}
+
+// Whether at least half of a sample of the line's 32-pixel groups (every
+// fourth) have one high nibble, so that trying the slice shuffles on each
+// group pays. On a line where few do, the try is a branch mispredicted too
+// often (a photo's window path took 1.2 times as long).
+RASTEL_AVX2_TARGET inline bool mostGroupsInOneSlice(const std::uint8_t* px, std::uint32_t n) {
+    const __m256i high = _mm256_set1_epi8(static_cast<char>(0xF0));
+    std::uint32_t sampled = 0, within = 0;
+    for (std::uint32_t j = 0; j + 32 <= n; j += 128, ++sampled) {
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(px + j));
+        const __m256i low = _mm256_xor_si256(x, _mm256_set1_epi8(static_cast<char>(px[j] & 0xF0)));
+        within += static_cast<std::uint32_t>(_mm256_testz_si256(low, high));
+    }
+    return 2 * within >= sampled;
+}
+
 #define RASTEL_PERMUTE_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi")))
 
 // For output register k (bytes 64k to 64k + 63 of a 192-byte group), byte t
@@ -212,10 +258,9 @@ bool avx2ExpansionAvailable() { return win16::processorHas(win16::VectorLevel::A
 RASTEL_AVX2_TARGET void expandBgr24Avx2(const std::uint8_t* px, std::uint32_t n, const std::uint8_t* blue,
                                         const std::uint8_t* green, const std::uint8_t* red, std::uint32_t* table,
                                         std::uint8_t* out) {
-    const __m256i b = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(blue)));
-    const __m256i g = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(green)));
-    const __m256i r = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(red)));
+    const __m256i b = sliceOf(blue, 0), g = sliceOf(green, 0), r = sliceOf(red, 0);
     const __m256i above15 = _mm256_set1_epi8(static_cast<char>(0xF0));
+    const bool slices = mostGroupsInOneSlice(px, n);
     bool tableMade = false;
     std::uint32_t i = 0;
     for (; i + 32 <= n; i += 32, out += 96) {
@@ -224,16 +269,25 @@ RASTEL_AVX2_TARGET void expandBgr24Avx2(const std::uint8_t* px, std::uint32_t n,
             expandSmall32(x, b, g, r, out);
             continue;
         }
+        if (slices) {
+            // All 32 share their high nibble: shuffles from that slice of the tables.
+            const unsigned base = px[i] & 0xF0u;
+            const __m256i low = _mm256_xor_si256(x, _mm256_set1_epi8(static_cast<char>(base)));
+            if (_mm256_testz_si256(low, above15)) {
+                expandSmall32(low, sliceOf(blue, base), sliceOf(green, base), sliceOf(red, base), out);
+                continue;
+            }
+        }
         // Larger indices: the table's colours, eight gathered into a vector
         // by scalar loads (the gather instruction measured slower).
         if (!tableMade) {
-            makeColourTable(blue, green, red, table);
+            makeColourTableAvx2(blue, green, red, table);
             tableMade = true;
         }
         for (int k = 0; k < 3; ++k) storeEight(expandEight(px + i + 8 * k, table), out + 24 * k);
         storeEightExactly(expandEight(px + i + 24, table), out + 72);
     }
-    if (i + 8 <= n && !tableMade) makeColourTable(blue, green, red, table);
+    if (i + 8 <= n && !tableMade) makeColourTableAvx2(blue, green, red, table);
     for (; i + 8 <= n; i += 8, out += 24) storeEightExactly(expandEight(px + i, table), out);
     // Fewer than 8 left: a byte at a time, nothing past the line.
     for (; i < n; ++i, out += 3) {
