@@ -175,18 +175,20 @@ RASTEL_AVX2_TARGET inline __m256i sliceOf(const std::uint8_t* t, unsigned base) 
 }
 
 // Whether at least half of a sample of the line's 32-pixel groups (every
-// fourth) have one high nibble, so that trying the slice shuffles on each
-// group pays. On a line where few do, the try is a branch mispredicted too
-// often (a photo's window path took 1.2 times as long).
+// fourth) that have indices above 15 keep to one high nibble, so that
+// trying the slice shuffles on each such group pays. On a line where few
+// do, the try is a branch mispredicted too often (a photo's window path
+// took 1.2 times as long).
 RASTEL_AVX2_TARGET inline bool mostGroupsInOneSlice(const std::uint8_t* px, std::uint32_t n) {
     const __m256i high = _mm256_set1_epi8(static_cast<char>(0xF0));
-    std::uint32_t sampled = 0, within = 0;
-    for (std::uint32_t j = 0; j + 32 <= n; j += 128, ++sampled) {
+    std::uint32_t large = 0, within = 0;
+    for (std::uint32_t j = 0; j + 32 <= n; j += 128) {
         const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(px + j));
         const __m256i low = _mm256_xor_si256(x, _mm256_set1_epi8(static_cast<char>(px[j] & 0xF0)));
-        within += static_cast<std::uint32_t>(_mm256_testz_si256(low, high));
+        large += static_cast<std::uint32_t>(!_mm256_testz_si256(x, high));
+        within += static_cast<std::uint32_t>(_mm256_testz_si256(low, high) && (px[j] & 0xF0));
     }
-    return 2 * within >= sampled;
+    return large > 0 && 2 * within >= large;
 }
 
 #define RASTEL_PERMUTE_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi")))
@@ -255,23 +257,25 @@ bool permuteExpansionAvailable() { return win16::processorHas(win16::VectorLevel
 
 bool avx2ExpansionAvailable() { return win16::processorHas(win16::VectorLevel::Avx2); }
 
-RASTEL_AVX2_TARGET void expandBgr24Avx2(const std::uint8_t* px, std::uint32_t n, const std::uint8_t* blue,
-                                        const std::uint8_t* green, const std::uint8_t* red, std::uint32_t* table,
-                                        std::uint8_t* out) {
+// The whole 32-pixel groups of the line; true when the table was made.
+// Two copies, so that the loop without slices keeps its registers and its
+// layout (a shared loop took granite's shuffle steps out of line).
+template <bool Slices>
+RASTEL_AVX2_TARGET inline bool expandGroupsAvx2(const std::uint8_t* px, std::uint32_t groups,
+                                                const std::uint8_t* blue, const std::uint8_t* green,
+                                                const std::uint8_t* red, std::uint32_t* table, std::uint8_t* out) {
     const __m256i b = sliceOf(blue, 0), g = sliceOf(green, 0), r = sliceOf(red, 0);
     const __m256i above15 = _mm256_set1_epi8(static_cast<char>(0xF0));
-    const bool slices = mostGroupsInOneSlice(px, n);
     bool tableMade = false;
-    std::uint32_t i = 0;
-    for (; i + 32 <= n; i += 32, out += 96) {
-        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(px + i));
+    for (std::uint32_t k = 0; k < groups; ++k, px += 32, out += 96) {
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(px));
         if (_mm256_testz_si256(x, above15)) {
             expandSmall32(x, b, g, r, out);
             continue;
         }
-        if (slices) {
+        if constexpr (Slices) {
             // All 32 share their high nibble: shuffles from that slice of the tables.
-            const unsigned base = px[i] & 0xF0u;
+            const unsigned base = px[0] & 0xF0u;
             const __m256i low = _mm256_xor_si256(x, _mm256_set1_epi8(static_cast<char>(base)));
             if (_mm256_testz_si256(low, above15)) {
                 expandSmall32(low, sliceOf(blue, base), sliceOf(green, base), sliceOf(red, base), out);
@@ -284,9 +288,36 @@ RASTEL_AVX2_TARGET void expandBgr24Avx2(const std::uint8_t* px, std::uint32_t n,
             makeColourTableAvx2(blue, green, red, table);
             tableMade = true;
         }
-        for (int k = 0; k < 3; ++k) storeEight(expandEight(px + i + 8 * k, table), out + 24 * k);
-        storeEightExactly(expandEight(px + i + 24, table), out + 72);
+        for (int e = 0; e < 3; ++e) storeEight(expandEight(px + 8 * e, table), out + 24 * e);
+        storeEightExactly(expandEight(px + 24, table), out + 72);
     }
+    return tableMade;
+}
+
+RASTEL_AVX2_TARGET void expandBgr24Avx2(const std::uint8_t* px, std::uint32_t n, const std::uint8_t* blue,
+                                        const std::uint8_t* green, const std::uint8_t* red, std::uint32_t* table,
+                                        std::uint8_t* out) {
+    const std::uint32_t groups = n / 32;
+    // Up to the first group with an index above 15 no choice is needed,
+    // and a line that has none (line art, dithered pictures) is not sampled.
+    std::uint32_t k = 0;
+    {
+        const __m256i b = sliceOf(blue, 0), g = sliceOf(green, 0), r = sliceOf(red, 0);
+        const __m256i above15 = _mm256_set1_epi8(static_cast<char>(0xF0));
+        for (; k < groups; ++k) {
+            const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(px + 32 * k));
+            if (!_mm256_testz_si256(x, above15)) break;
+            expandSmall32(x, b, g, r, out + 96 * k);
+        }
+    }
+    const std::uint8_t* rest = px + 32 * k;
+    std::uint8_t* restOut = out + 96 * k;
+    const bool tableMade =
+        k < groups && (mostGroupsInOneSlice(rest, n - 32 * k)
+                           ? expandGroupsAvx2<true>(rest, groups - k, blue, green, red, table, restOut)
+                           : expandGroupsAvx2<false>(rest, groups - k, blue, green, red, table, restOut));
+    std::uint32_t i = 32 * groups;
+    out += 96 * groups;
     if (i + 8 <= n && !tableMade) makeColourTableAvx2(blue, green, red, table);
     for (; i + 8 <= n; i += 8, out += 24) storeEightExactly(expandEight(px + i, table), out);
     // Fewer than 8 left: a byte at a time, nothing past the line.
