@@ -3,7 +3,10 @@
 - Key to picture: the time from the key press sent to the X server (as
   xdotool sends it, through XTEST) to the last row of the new picture sent to
   the X server and drawn there, for a 2400 x 1600 picture fitted to a
-  1280 x 1024 desktop: next file, next display mode, zoom in and out.
+  1280 x 1024 desktop: next file, next display mode, zoom in and out, each
+  a second apart (the viewer decodes ahead meanwhile), then next file 0.1 s
+  apart and a zoom pressed during the next file's decode ahead; with the
+  decodes ahead done meanwhile, whole or stopped by a key.
 - Animation: how late each frame reaches the desktop against its delay.
 - Idle: the processor time the viewer's threads take, and how often they
   wake, while it shows a picture and nothing happens.
@@ -175,25 +178,44 @@ def main():
     idle_cpu = (after[0] - before[0]) / 1e9 / spent
     idle_wakes = (after[1] - before[1]) / spent
     results = {}
-    # Last, keys faster than a decode: each may wait for the decode ahead under way.
-    for name, keys, pace in (("next file", ("Right",), PACE), ("previous file", ("Left",), PACE),
-                             ("next display mode", ("d",), PACE), ("zoom in and out", ("plus", "minus"), PACE),
-                             ("next file, 0.1 s apart", ("Right",), 0.1)):
+    ahead = {}  # the decodes ahead of each kind's presses: "ahead depth D T ms [stopped]"
+    # Each kind of key: steps of (key, timed, seconds after it), gone round
+    # until ROUNDS presses are timed. Last, keys faster than a decode: the
+    # next file's pressed while the one after it may be decoded ahead, and a
+    # zoom pressed while the next file surely is.
+    kinds = (("next file", [("Right", True, PACE)]), ("previous file", [("Left", True, PACE)]),
+             ("next display mode", [("d", True, PACE)]),
+             ("zoom in and out", [("plus", True, PACE), ("minus", True, PACE)]),
+             ("next file, 0.1 s apart", [("Right", True, 0.1)]),
+             ("zoom, 0.02 s after next", [("Right", False, 0.02), ("plus", True, PACE),
+                                          ("Right", False, 0.02), ("minus", True, PACE)]))
+    for name, steps in kinds:
         values = []
-        for r in range(ROUNDS):
+        aheads = len(lines_of(times, "ahead"))
+        step = 0
+        while len(values) < ROUNDS:
+            key, timed, pause = steps[step % len(steps)]
+            step += 1
             count = len(lines_of(times, "key")) + 1
-            sent = keyboard.press(keys[r % len(keys)])
+            sent = keyboard.press(key)
             done = float(wait_lines(times, "key", count)[-1][6])
-            values.append(done - sent)
-            time.sleep(pace)
+            if timed:
+                values.append(done - sent)
+            time.sleep(pause)
         results[name] = values
+        ahead[name] = lines_of(times, "ahead")[aheads:]
     keyboard.press("q")
     viewer.wait(60)
 
     print("2400 x 1600 GIF on a 1280 x 1024 desktop (fitted: 1280 x 853), from the X key press to the last "
           "row on the X server, %d presses each%s:" % (ROUNDS, ", on processors " + CORES if CORES else ""))
     for name, values in results.items():
-        print("  %-22s median %6.1f ms, max %6.1f ms (aim 60 ms)" % (name, statistics.median(values), max(values)))
+        print("  %-23s median %6.1f ms, max %6.1f ms (aim 60 ms)" % (name, statistics.median(values), max(values)))
+        whole = [float(line[3]) for line in ahead[name] if len(line) == 5]
+        stopped = [float(line[3]) for line in ahead[name] if len(line) > 5]
+        print("  %23s decoded ahead meanwhile: %d whole (median %.1f ms), %d stopped by a key (median %.1f ms)"
+              % ("", len(whole), statistics.median(whole) if whole else 0, len(stopped),
+                 statistics.median(stopped) if stopped else 0))
     print("  idle: %.3f %% of one core, %.1f wake-ups a second, over %d s" % (100 * idle_cpu, idle_wakes,
                                                                             IDLE_SECONDS))
 

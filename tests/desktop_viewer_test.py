@@ -496,6 +496,42 @@ class DesktopViewer(unittest.TestCase):
         print("N, stopped by Escape, took %.0f ms" % took[0], file=sys.stderr)
         self.quit_with(viewer, wid, "Escape")
 
+    def test_keys_during_decodes_ahead_are_neither_lost_nor_reordered(self):
+        # Pictures large enough that keys pressed quickly land while the
+        # viewer decodes ahead: each key is taken in turn, once, and the
+        # window ends on the picture the keys lead to, decoded whole.
+        names = [self.path("ahead-%d.gif" % k) for k in range(3)]
+        for k, name in enumerate(names):
+            if not os.path.exists(name):
+                write_gif(name, 1600, 1200, [lambda x, y, k=k: (x // (3 + k) + y // 2) % 255 + 1])
+        # Zooms and a display mode that want no picture decoded ahead, between moves that do.
+        keys = [("Right", 39, "."), ("plus", None, "+"), ("minus", None, "-"), ("Right", 39, "."), ("d", None, "d"),
+                ("Left", 37, "."), ("Right", 39, ".")]
+        expected = self.written("view", names[2], "--depth", "16", "--zoom", "800x600")  # fitted to the screen
+        for delay in (5, 40):
+            with self.subTest(delay=delay):
+                times = self.path("times-ahead-%d.txt" % delay)
+                viewer = self.start("view", *names, "--show", env=dict(self.env, OSTREL_VIEWER_TIMES=times))
+                wid = self.window("ahead-0.gif")
+                self.wait_title(wid, "ahead-0.gif, 1/3")
+                self.xdotool("key", "--delay", str(delay), *[key for key, _, _ in keys])
+                self.wait_title(wid, "ahead-2.gif, 3/3", "depth 16,", "zoom 50%")
+                self.assert_shows(wid, expected, "after the keys")
+                self.quit_with(viewer, wid, "q")
+                with open(times) as f:
+                    lines = [line.split() for line in f]
+                # Shift, which xdotool holds for "+", is a key that does nothing.
+                taken = [(int(w[1]), w[2]) for w in lines if w[0] == "key" and w[1] != "16"]
+                self.assertEqual(len(taken), len(keys), taken)
+                for (key, vk, character), (got_vk, got_character) in zip(keys, taken):
+                    self.assertEqual(got_character, character, (key, taken))
+                    if vk is not None:
+                        self.assertEqual(got_vk, vk, (key, taken))
+                # Said, not asserted: where the keys landed depends on the machine.
+                print("keys %d ms apart: %d decodes ahead stopped by a key, %d whole"
+                      % (delay, sum(1 for w in lines if w[0] == "ahead" and w[-1] == "stopped"),
+                         sum(1 for w in lines if w[0] == "ahead" and w[-1] == "ms")), file=sys.stderr)
+
     def test_a_file_that_cannot_be_decoded_stays_in_the_list(self):
         # Read, but wider than a line the library decodes: it says why in its
         # window whenever it is shown, however often it is passed.

@@ -1,6 +1,7 @@
 #include "desktop/desktop_viewer.h"
 
 #include "base/shown_name.h"
+#include "desktop/ahead_watch.h"
 #include "desktop/palette_fade.h"
 #include "desktop/picture_source.h"
 #include "desktop/view_geometry.h"
@@ -25,6 +26,7 @@
 #include <cstdlib>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <thread>
 
 namespace ostrel {
@@ -42,6 +44,10 @@ constexpr std::uint64_t MostKeptFrameBytes = std::uint64_t{256} << 20;
 // first frame of a 4096 x 4096 picture): larger ones are decoded when shown.
 constexpr std::size_t MostFilesAhead = 3;
 constexpr std::uint64_t MostAheadFrameBytes = std::uint64_t{48} << 20;
+// The most likely file is decoded ahead at once; the others once no event
+// came for this long, so that keys pressed in quick succession find no
+// decode under way.
+constexpr std::chrono::milliseconds QuietBeforeLessLikely{250};
 
 int nextDepth(int depth) {
     const int* at = std::find(std::begin(DepthCycle), std::end(DepthCycle), depth);
@@ -100,7 +106,8 @@ private:
     void keepAside(OpenedFile file);
     bool openFile(std::size_t index);
     std::vector<std::pair<std::string, int>> wantedAhead() const;
-    bool workAhead();
+    std::vector<ViewerAction> actionsWanting(const std::string& path, int depth) const;
+    std::optional<Clock::time_point> workAhead();
     void changeDepth(int depth);
     bool openSomeFile(std::size_t from, int direction);
     std::shared_ptr<const ShownFrame> frame(std::size_t k);
@@ -138,7 +145,9 @@ private:
     // to ask for: the next file, the file shown at the next mode, the
     // previous file. The first frame each.
     std::vector<OpenedFile> ahead_;
-    bool aheadDone_ = false;  // nothing left to decode ahead until the next event
+    // When the next piece of idle work is due; none until the next event.
+    std::optional<Clock::time_point> aheadAt_ = Clock::now();
+    Clock::time_point lastEvent_ = Clock::now();
     std::size_t frame_ = 0;
     std::vector<RowOperation> operations_;
     ZoomMode zoomMode_ = ZoomMode::FitIfLarger;
@@ -249,24 +258,44 @@ std::vector<std::pair<std::string, int>> Viewer::wantedAhead() const {
 }
 
 // One piece of the work that idle time is for: a file decoded ahead, or
-// those no key is likely to want let go. False when there is none left.
-bool Viewer::workAhead() {
+// those no key is likely to want let go. When the next piece is due; none
+// when there is none left.
+std::optional<Clock::time_point> Viewer::workAhead() {
     const std::vector<std::pair<std::string, int>> wanted = wantedAhead();
     std::erase_if(ahead_, [&](const OpenedFile& file) {
         return std::find(wanted.begin(), wanted.end(), std::make_pair(file.path, file.depth)) == wanted.end();
     });
-    for (const auto& candidate : wanted) {
+    for (std::size_t rank = 0; rank < wanted.size(); ++rank) {
+        const auto& candidate = wanted[rank];
         // Named copies, not a structured binding: clang 14 cannot capture those.
         const std::string& path = candidate.first;
         const int depth = candidate.second;
         const bool have = std::any_of(ahead_.begin(), ahead_.end(),
                                       [&](const OpenedFile& file) { return file.path == path && file.depth == depth; });
         if (have) continue;
+        if (rank > 0 && Clock::now() < lastEvent_ + QuietBeforeLessLikely) return lastEvent_ + QuietBeforeLessLikely;
         OpenedFile file = opened(path, depth);
         if (file.source) {
-            ShownFrame shown = file.source->render(depth, 0);
-            // Stopped by Escape: that press quits, and nothing is kept.
-            if (shown.stoppedByEscape) return false;
+            // Events that come meanwhile stop the decode, but for a key that wants this very picture.
+            const std::vector<ViewerAction> wanting = actionsWanting(path, depth);
+            const Clock::time_point began = Clock::now();
+            ShownFrame shown;
+            {
+                AheadWatch watch([wanting](const WIN16_SCREEN_EVENT& event) {
+                    return event.kind == WIN16_SCREEN_KEY &&
+                           std::find(wanting.begin(), wanting.end(), viewerAction(event.key, event.character)) !=
+                               wanting.end();
+                });
+                shown = file.source->renderAhead(depth, [&watch] { return watch.stopAsked(); });
+                for (const WIN16_SCREEN_EVENT& event : watch.end()) pending_.push_back(event);
+            }
+            if (times_)
+                std::fprintf(times_, "ahead depth %d %.3f ms%s\n", depth,
+                             std::chrono::duration<double, std::milli>(Clock::now() - began).count(),
+                             shown.stoppedByEscape ? " stopped" : "");
+            // Stopped half-way: nothing is kept, and the file is decoded
+            // again when it is next wanted, ahead or shown.
+            if (shown.stoppedByEscape) return pending_.empty() ? std::nullopt : std::optional(Clock::now());
             if (shown.error.empty() && shown.rgb.size() <= MostAheadFrameBytes) {
                 file.keptBytes = shown.rgb.size();
                 file.frames[0] = std::make_shared<ShownFrame>(std::move(shown));
@@ -275,9 +304,27 @@ bool Viewer::workAhead() {
             }
         }
         ahead_.push_back(std::move(file));
-        return true;
+        return Clock::now();
     }
-    return false;
+    return std::nullopt;
+}
+
+// The keys that would show the file at this display mode next.
+std::vector<ViewerAction> Viewer::actionsWanting(const std::string& path, int depth) const {
+    std::vector<ViewerAction> actions;
+    if (files_.empty()) return actions;
+    const std::size_t count = files_.size();
+    if (depth == depth_) {
+        const std::pair<ViewerAction, std::size_t> moves[] = {{ViewerAction::NextFile, (index_ + 1) % count},
+                                                              {ViewerAction::PreviousFile,
+                                                               (index_ + count - 1) % count},
+                                                              {ViewerAction::FirstFile, 0},
+                                                              {ViewerAction::LastFile, count - 1}};
+        for (const auto& move : moves)
+            if (files_[move.second] == path) actions.push_back(move.first);
+    }
+    if (path == now_.path && depth == nextDepth(depth_)) actions.push_back(ViewerAction::NextDepth);
+    return actions;
 }
 
 // Files that cannot be read leave the list; false when none is left.
@@ -652,8 +699,9 @@ int Viewer::run() {
         if (playing_) {
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(due_ - Clock::now()).count();
             timeout = static_cast<int>(std::clamp<long long>(left, 0, 60000));
-        } else if (!aheadDone_) {
-            timeout = 0;
+        } else if (aheadAt_) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(*aheadAt_ - Clock::now()).count();
+            timeout = static_cast<int>(std::clamp<long long>(left, 0, 60000));
         }
         WIN16_SCREEN_EVENT event;
         const int got = nextEvent(timeout, event);
@@ -663,10 +711,10 @@ int Viewer::run() {
         if (got == 0) {
             // Nothing to do: decoding ahead, a file at a time, events looked at between.
             // Not while playing, whose frames would come late.
-            if (!playing_ && !aheadDone_) aheadDone_ = !workAhead();
+            if (!playing_ && aheadAt_ && Clock::now() >= *aheadAt_) aheadAt_ = workAhead();
             continue;
         }
-        aheadDone_ = false;
+        aheadAt_ = lastEvent_ = Clock::now();
         switch (event.kind) {
             case WIN16_SCREEN_CLOSED: return 0;
             case WIN16_SCREEN_RESIZE:

@@ -78,31 +78,12 @@ ShownFrame PictureSource::render(int depth, std::size_t frame, const std::functi
                 stopped = true;
                 break;
             }
-        Picture picture;
-        std::string problem = playback->takePicture(picture);
-        if (stopped) picture.stoppedByEscape = true;
-        const bool whole = playback->framesShown() == frame + 1 && !picture.stoppedByEscape;
-        if (!problem.empty() || !whole) {
-            // A stopped decode leaves a canvas that cannot go on: the next
-            // request starts a new session.
-            playback_.reset();
-            if (problem.empty() && !picture.stoppedByEscape)
-                problem = "frame " + std::to_string(frame) + " not decoded";
-        }
-        if (!problem.empty()) {
-            shown.error = problem;
-            return shown;
-        }
-        shown.width = picture.width;
-        shown.height = picture.height;
-        shown.rgb = std::move(picture.windowRgb);
-        shown.damage = std::move(picture.damage);
-        shown.stoppedByEscape = picture.stoppedByEscape;
-        return shown;
+        return taken(*playback, frame, stopped);
     }
     RenderOptions options;
     options.depth = depth;
     options.lastFrame = frame;
+    options.fullColour = false;  // the window's pixels are all the viewer shows
     RenderOutcome outcome = renderPicture(*picture_, options);
     if (!outcome.picture) {
         shown.error = outcome.error;
@@ -113,6 +94,55 @@ ShownFrame PictureSource::render(int depth, std::size_t frame, const std::functi
     shown.rgb = std::move(outcome.picture->windowRgb);
     shown.damage = std::move(outcome.picture->damage);
     shown.stoppedByEscape = outcome.picture->stoppedByEscape;
+    return shown;
+}
+
+ShownFrame PictureSource::taken(GifPlayback& playback, std::size_t frame, bool stopped) {
+    ShownFrame shown;
+    Picture picture;
+    std::string problem = playback.takePicture(picture, false);
+    if (stopped) picture.stoppedByEscape = true;
+    const bool whole = playback.framesShown() == frame + 1 && !picture.stoppedByEscape;
+    if (!problem.empty() || !whole) {
+        // A stopped decode leaves a canvas that cannot go on: the next
+        // request starts a new session.
+        playback_.reset();
+        if (problem.empty() && !picture.stoppedByEscape) problem = "frame " + std::to_string(frame) + " not decoded";
+    }
+    if (!problem.empty()) {
+        shown.error = problem;
+        return shown;
+    }
+    shown.width = picture.width;
+    shown.height = picture.height;
+    shown.rgb = std::move(picture.windowRgb);
+    shown.damage = std::move(picture.damage);
+    shown.stoppedByEscape = picture.stoppedByEscape;
+    return shown;
+}
+
+ShownFrame PictureSource::renderAhead(int depth, const std::function<bool()>& giveWay) {
+    const GifFile* gif = picture_ ? std::get_if<GifFile>(&picture_->content) : nullptr;
+    if (!gif) return render(depth, 0);
+    GifPlayback* playback = playbackAt(depth);
+    std::unique_ptr<GifPlayback> still;  // a still picture's, for this request only
+    if (!playback) {
+        RenderOptions options;
+        options.depth = depth;
+        if (frames_ != 1 || !checkRenderable(*gif, options).empty()) return render(depth, 0);  // which says why
+        still = std::make_unique<GifPlayback>(picture_->fd, *gif, depth, options.backdrop, 0, Extent{}, false);
+        if (!still->error().empty()) return render(depth, 0);
+        playback = still.get();
+    }
+    if (playback->framesShown() > 1) playback->rewind();
+    ShownFrame shown;
+    shown.stoppedByEscape = true;
+    if (giveWay()) return shown;
+    Win16ResetKeyboard();  // the caller's watch presses Escape to stop the decode
+    if (playback->framesShown() == 0) (void)playback->advance();
+    if (!playback->stoppedByEscape() && !giveWay()) return taken(*playback, 0, false);
+    // A canvas stopped part-way cannot go on: a new session starts when the frame is asked for.
+    if (playback == playback_.get()) playback_.reset();
     return shown;
 }
 

@@ -53,11 +53,18 @@ public:
     // frames' decodes, which the library looks for only during each, stops
     // the playback there.
     ShownFrame render(int depth, std::size_t frame, const std::function<bool()>& stopAsked = {});
+    // The first frame, decoded ahead of being shown: as render shows it, or,
+    // once `giveWay` answers true, nothing but stoppedByEscape. It is asked
+    // before the decode and after it; during it, the library's Escape poll
+    // stops the decode at the end of a line (the caller holds Escape down).
+    ShownFrame renderAhead(int depth, const std::function<bool()>& giveWay);
 
 private:
     // The open playback at `depth`, made when there is none or it is at
     // another depth; null when frames are decoded one request at a time.
     GifPlayback* playbackAt(int depth);
+    // Frame `frame` as the playback shows it now; `stopped` when a caller stopped it early.
+    ShownFrame taken(GifPlayback& playback, std::size_t frame, bool stopped);
 
     InputFile file_;
     std::optional<ParsedPicture> picture_;
