@@ -473,6 +473,33 @@ class DesktopViewer(unittest.TestCase):
         self.assertEqual(rgb_of_png(os.path.join(work, "b-still-2.png")), plain)
         self.quit_with(viewer, wid, "q")
 
+    def test_information_fits_a_narrow_window(self):
+        # 128 pixels wide: the lines are broken to fit, none runs on past
+        # the window's right edge, and what is too tall gives up the path's start.
+        still = self.picture("b-still.gif")
+        viewer = self.start("view", still, "--show")
+        wid = self.window()
+        self.wait_title(wid, "zoom 100%")
+        self.xdotool("windowsize", "--sync", wid, "128", "128")
+        self.wait_title(wid, "zoom 80%")
+        self.assertEqual(self.size(wid), (128, 128))
+        plain = framed(self.written("view", still, "--zoom", "128x96"), 128, 96, 128, 128)
+        self.assert_shows(wid, plain, "fitted to the narrow window")
+        self.press(wid, "i", ", info")
+        deadline = time.monotonic() + WAIT
+        while self.shot(wid) == plain and time.monotonic() < deadline:
+            time.sleep(0.05)
+        with_info = self.shot(wid)
+        rows = [y for y in range(128) if with_info[3 * 128 * y:3 * 128 * (y + 1)] != plain[3 * 128 * y:3 * 128 * (y + 1)]]
+        self.assertTrue(rows, "no information shown")
+        # The text keeps the margin of 4 pixels at the right.
+        for y in range(128):
+            self.assertEqual(with_info[3 * (128 * y + 124):3 * 128 * (y + 1)], plain[3 * (128 * y + 124):3 * 128 * (y + 1)],
+                             "the text runs on past the window's right edge in row %d" % y)
+        # More lines than the four of a wide window: 4 pixels, then 18 a line.
+        self.assertGreater(max(rows), 4 + 4 * 18, "the lines were not broken")
+        self.quit_with(viewer, wid, "q")
+
     def test_escape_stops_a_decode_and_then_quits(self):
         # Back from the first frame to the last decodes all 200 frames: long
         # enough for an Escape pressed meanwhile to land in the decode.

@@ -425,9 +425,9 @@ std::string Viewer::title() const {
     return t;
 }
 
+// What the information overlay says under the file's path.
 std::vector<std::string> Viewer::infoLines() const {
     std::vector<std::string> lines;
-    lines.push_back(shownName(files_[index_]));
     lines.push_back(std::string(now_.source->kindName()) + ", " + std::to_string(pictureSize_.width) + " x " +
                     std::to_string(pictureSize_.height) + ", " + std::to_string(now_.source->frameCount()) +
                     (now_.source->frameCount() == 1 ? " frame" : " frames"));
@@ -444,7 +444,10 @@ void Viewer::show() {
     scrollX_ = at.scrollX;
     scrollY_ = at.scrollY;
     window_.draw(view_, viewSize_, at, background_);
-    if (info_ || !problem_.empty()) window_.drawText(info_ ? infoLines() : std::vector<std::string>{problem_});
+    if (info_)
+        window_.drawText(shownName(files_[index_]), infoLines());
+    else if (!problem_.empty())
+        window_.drawText({}, {problem_});
     window_.present(title());
     note_.clear();
 }

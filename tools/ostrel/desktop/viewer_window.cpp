@@ -1,5 +1,7 @@
 #include "desktop/viewer_window.h"
 
+#include "desktop/info_layout.h"
+
 #include "session/colour_setup.h"
 #include "session/rgb_on_window.h"
 
@@ -7,8 +9,17 @@
 #include <win16/screen.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <string_view>
 
 namespace ostrel {
+namespace {
+
+// Text keeps this far from the window's edges, with this much between lines.
+constexpr std::uint32_t TextMargin = 4;
+constexpr std::uint32_t TextLeading = 2;
+
+}  // namespace
 
 bool ViewerWindow::make(PixelSize size, std::string& problem) {
     session_.reset();  // the old display goes before the new one is made
@@ -55,18 +66,25 @@ void ViewerWindow::draw(const std::vector<std::uint8_t>& rgb, PixelSize picture,
                 static_cast<std::uint32_t>(right - left), static_cast<std::uint32_t>(bottom - top));
 }
 
-void ViewerWindow::drawText(const std::vector<std::string>& lines) {
+void ViewerWindow::drawText(const std::string& path, const std::vector<std::string>& lines) {
     if (!session_) return;
     HDC dc = session_->dc();
     SetTextColor(dc, 0x00FFFFFF);
     SetBkColor(dc, 0);
     SetBkMode(dc, OPAQUE);
-    std::int16_t y = 4;
-    for (const std::string& line : lines) {
-        const auto count = static_cast<std::int16_t>(std::min<std::size_t>(line.size(), 200));
-        TextOut(dc, 4, y, line.c_str(), count);
-        const std::uint32_t extent = GetTextExtent(dc, line.c_str(), count);
-        y = static_cast<std::int16_t>(y + std::max<std::uint32_t>(extent >> 16, 1) + 2);
+    const TextWidth widthOf = [dc](std::string_view text) {
+        const auto count = static_cast<std::int16_t>(std::min<std::size_t>(text.size(), INT16_MAX));
+        return GetTextExtent(dc, text.data(), count) & 0xFFFF;
+    };
+    const std::uint32_t lineHeight = std::max<std::uint32_t>(GetTextExtent(dc, "X", 1) >> 16, 1) + TextLeading;
+    const TextRoom room{size_.width > 2 * TextMargin ? size_.width - 2 * TextMargin : 1,
+                        size_.height > TextMargin ? (size_.height - TextMargin + TextLeading) / lineHeight : 0};
+    std::int64_t y = TextMargin;
+    for (const std::string& line : layOutInfo(path, lines, room, widthOf)) {
+        if (y >= size_.height) break;
+        TextOut(dc, TextMargin, static_cast<std::int16_t>(y), line.c_str(),
+                static_cast<std::int16_t>(std::min<std::size_t>(line.size(), INT16_MAX)));
+        y += lineHeight;
     }
 }
 

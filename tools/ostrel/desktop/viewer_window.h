@@ -23,8 +23,9 @@ public:
     // The picture (RGB, top row first) with its corner at `at`, and the
     // rest of the window filled with `background` by ZTFILLRECT.
     void draw(const std::vector<std::uint8_t>& rgb, PixelSize picture, const Placement& at, Rgb background);
-    // Lines of text in the system font, white on black, from the top left.
-    void drawText(const std::vector<std::string>& lines);
+    // Lines of text in the system font, white on black, from the top left:
+    // `path` (none when empty), then `lines`, laid out to fit the window.
+    void drawText(const std::string& path, const std::vector<std::string>& lines);
     // Sends what was drawn to the desktop, waits until it is shown, and names the window.
     void present(const std::string& title);
     // The window's pixels as RGB, top row first.
