@@ -168,7 +168,8 @@ private:
     ViewerWindow window_;
     std::deque<WIN16_SCREEN_EVENT> pending_;
     // OSTREL_VIEWER_TIMES=FILE: how long each key took to its picture on the
-    // desktop, and how late each frame of an animation came, for the benchmark.
+    // desktop, how late each frame of an animation came, and how long each
+    // decode ahead took and whether a key stopped it, for the benchmark.
     std::FILE* times_ = nullptr;
 
 public:
