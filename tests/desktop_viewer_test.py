@@ -460,8 +460,9 @@ class DesktopViewer(unittest.TestCase):
             time.sleep(0.05)
         with_info = self.shot(wid)
         self.assertNotEqual(with_info, plain)
-        # The text lies at the top left; the bottom rows show the picture.
-        self.assertEqual(with_info[3 * 160 * 100:], plain[3 * 160 * 100:])
+        # The text lies at the top left, at most as many lines of 18 pixels
+        # as fit below a margin of 4: the rows below them show the picture.
+        self.assertEqual(with_info[3 * 160 * (4 + 6 * 18):], plain[3 * 160 * (4 + 6 * 18):])
         self.press(wid, "s")
         self.assertEqual(self.line_of(viewer), "saved b-still.png")
         self.assertEqual(rgb_of_png(os.path.join(work, "b-still.png")), with_info)
