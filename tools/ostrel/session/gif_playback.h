@@ -38,7 +38,10 @@ public:
     // the playback. The window shows the backdrop until the first frame;
     // when nobody watches it (`watched` false) and at full colour the first
     // frame covers the whole picture, the backdrop is left out, as that
-    // frame draws over all of it.
+    // frame draws over all of it. Unwatched, a full-colour frame that covers
+    // the canvas is composed from the memory image only when the canvas is
+    // next wanted, so nothing else may write the memory image until then:
+    // play straight through and take the picture.
     GifPlayback(int fd, const GifFile& gif, int depth, const Backdrop& backdrop, std::size_t lastFrame,
                 const Extent& display = {}, bool watched = true);
     ~GifPlayback();
