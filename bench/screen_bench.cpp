@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -81,6 +82,9 @@ std::vector<std::string> defaultFiles() {
 }
 
 void timeDecode(benchmark::State& state, ScreenFile* f, bool screen) {
+    // Off means off: a display shown by an earlier run is let go of, or
+    // the screen would go on following it through this one.
+    if (!screen) Win16ReleaseScreen();
     if (screen && !Win16ShowDisplay(f->window.display())) {
         state.SkipWithError("the display cannot be shown");
         return;
@@ -96,8 +100,64 @@ void timeDecode(benchmark::State& state, ScreenFile* f, bool screen) {
         }
         benchmark::DoNotOptimize(result);
     }
-    if (screen) Win16FlushScreen();  // the window kept up: nothing is left over for later
+    if (screen) Win16ReleaseScreen();  // the window kept up, and nothing follows the display after
     state.counters["MP/s"] = benchmark::Counter(f->megapixels(), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+double threadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Decoding-thread seconds of `count` decodes, 0 when a decode failed.
+double timeBlock(ScreenFile* f, int count) {
+    unsigned long allocations = 0;
+    const double start = threadSeconds();
+    for (int i = 0; i < count; ++i)
+        if (decodeFromFile(f->fd, f->layout, allocations) != f->consumed) return 0;
+    return threadSeconds() - start;
+}
+
+// The screen's cost as the median of pairs of blocks of decodes (about
+// 100 ms each, five looks of the screen), one with the screen off and one
+// with it on, back to back in turn: a machine whose load drifts weighs on
+// both halves of a pair alike, which separate runs cannot give. Showing
+// and letting go of the display lie outside the blocks; the caches that
+// showing it cooled are paid for inside (about 1 ms a block on lineart).
+void timePairs(benchmark::State& state, ScreenFile* f) {
+    prepareWindowPath(f->layout, f->memory, f->window);
+    Win16ResetKeyboard();
+    const double once = std::max(timeBlock(f, 1), 1e-6);
+    const int count = std::max(1, static_cast<int>(0.1 / once));
+    std::vector<double> costs;
+    bool onFirst = false;
+    for (auto _ : state) {
+        double seconds[2] = {0, 0};  // off, on
+        for (bool screen : {onFirst, !onFirst}) {
+            if (screen) {
+                if (!Win16ShowDisplay(f->window.display())) {
+                    state.SkipWithError("the display cannot be shown");
+                    return;
+                }
+                Win16FlushScreen();
+            }
+            seconds[screen] = timeBlock(f, count);
+            if (screen) Win16ReleaseScreen();
+        }
+        onFirst = !onFirst;
+        if (seconds[0] <= 0 || seconds[1] <= 0) {
+            state.SkipWithError("XDECOMPRESS gave another result than at first");
+            return;
+        }
+        costs.push_back(seconds[1] / seconds[0] - 1);
+    }
+    std::sort(costs.begin(), costs.end());
+    auto at = [&](double q) { return costs.empty() ? 0 : costs[static_cast<size_t>(q * (costs.size() - 1))] * 100; };
+    state.counters["cost%"] = at(0.5);
+    state.counters["q1%"] = at(0.25);
+    state.counters["q3%"] = at(0.75);
+    state.counters["pairs"] = static_cast<double>(costs.size());
 }
 
 std::string benchName(const char* side, const ScreenFile& f) { return std::string("window24/") + side + "/" + f.name; }
@@ -153,6 +213,11 @@ int main(int argc, char** argv) {
                                          [p, screen](benchmark::State& state) { timeDecode(state, p, screen); })
                 ->UseRealTime()
                 ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(benchName("pairs", *p).c_str(),
+                                     [p](benchmark::State& state) { timePairs(state, p); })
+            ->Iterations(100)
+            ->Repetitions(1)  // already a median of its own
+            ->Unit(benchmark::kMillisecond);
     }
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
