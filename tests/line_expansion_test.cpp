@@ -32,6 +32,17 @@ Tables distinctTables() {
     return t;
 }
 
+// Tables drawn from `random`, which the caller goes on drawing its lines from.
+Tables randomTables(std::mt19937& random) {
+    Tables t;
+    for (int c = 0; c < 256; ++c) {
+        t.blue[c] = static_cast<uint8_t>(random());
+        t.green[c] = static_cast<uint8_t>(random());
+        t.red[c] = static_cast<uint8_t>(random());
+    }
+    return t;
+}
+
 enum class Way {
     Portable,
     Avx2,
@@ -103,12 +114,7 @@ TEST_P(LineExpansion, EveryLineEnd) {
     // widest line; random pixels and tables; each line from the start of its
     // buffer and from a start that runs through every address modulo 64.
     std::mt19937 random(16);
-    Tables t;
-    for (int c = 0; c < 256; ++c) {
-        t.blue[c] = static_cast<uint8_t>(random());
-        t.green[c] = static_cast<uint8_t>(random());
-        t.red[c] = static_cast<uint8_t>(random());
-    }
+    const Tables t = randomTables(random);
     std::vector<size_t> lengths;
     for (size_t n = 0; n <= 200; ++n) lengths.push_back(n);
     for (size_t n : {255u, 256u, 257u, 1023u, 6000u, 6145u, 6147u, 6148u}) lengths.push_back(n);
@@ -126,12 +132,7 @@ TEST_P(LineExpansion, SmallAndLargeIndicesMixedAtEveryStart) {
     // placed in turn at every position of a 32-pixel step (the gather step),
     // from every start address modulo 64, over lengths around the steps.
     std::mt19937 random(25);
-    Tables t;
-    for (int c = 0; c < 256; ++c) {
-        t.blue[c] = static_cast<uint8_t>(random());
-        t.green[c] = static_cast<uint8_t>(random());
-        t.red[c] = static_cast<uint8_t>(random());
-    }
+    const Tables t = randomTables(random);
     for (size_t start = 0; start < 64; ++start)
         for (size_t n : {1u, 15u, 31u, 32u, 33u, 63u, 64u, 65u, 96u, 97u, 130u}) {
             std::vector<uint8_t> line(n);
@@ -159,12 +160,7 @@ TEST_P(LineExpansion, GroupsWithinOneSliceOfSixteenColours) {
     // sample sees, so that both choices of the line's way are taken with
     // steps in and out of one nibble.
     std::mt19937 random(36);
-    Tables t;
-    for (int c = 0; c < 256; ++c) {
-        t.blue[c] = static_cast<uint8_t>(random());
-        t.green[c] = static_cast<uint8_t>(random());
-        t.red[c] = static_cast<uint8_t>(random());
-    }
+    const Tables t = randomTables(random);
     for (unsigned spoilt : {0x0u, 0x8u, 0xEu, 0x1u, 0xFu}) {  // bit k: steps 4j + k
         for (size_t start = 0; start < 64; start += 9)
             for (size_t n : {32u, 33u, 100u, 128u, 513u, 1024u}) {
