@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "readers/bmp_reader.h"
+#include "readers/exif_orientation.h"
 #include "readers/jpeg_reader.h"
 #include "readers/png_reader.h"
 #include "readers/targa_file.h"
 
+#include <array>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -570,6 +572,89 @@ TEST(LibraryReaders, DamagedPngAndJpegBytesGiveAReason) {
     }
     EXPECT_FALSE(ostrel::looksLikePng(Bytes{0x89, 'P', 'N', 'G'}));
     EXPECT_TRUE(ostrel::looksLikeJpeg(jpeg));
+}
+
+// --- EXIF orientation ----------------------------------------------------------
+
+// An APP1 block of one directory of `tags` (tag, type, count, value) in
+// Intel or Motorola order.
+Bytes exifBlock(bool motorola, const std::vector<std::array<std::uint32_t, 4>>& tags) {
+    Bytes b = {'E', 'x', 'i', 'f', 0, 0};
+    auto u16 = [&](std::uint32_t v) {
+        if (motorola) b.insert(b.end(), {std::uint8_t(v >> 8), std::uint8_t(v)});
+        else b.insert(b.end(), {std::uint8_t(v), std::uint8_t(v >> 8)});
+    };
+    auto u32 = [&](std::uint32_t v) { motorola ? (u16(v >> 16), u16(v & 0xFFFF)) : (u16(v & 0xFFFF), u16(v >> 16)); };
+    b.push_back(motorola ? 'M' : 'I');
+    b.push_back(motorola ? 'M' : 'I');
+    u16(42);
+    u32(8);
+    u16(static_cast<std::uint32_t>(tags.size()));
+    for (const auto& t : tags) {
+        u16(t[0]);
+        u16(t[1]);
+        u32(t[2]);
+        u16(t[3]);  // a short sits in the first half of the value
+        u16(0);
+    }
+    u32(0);
+    return b;
+}
+
+TEST(ExifOrientation, FoundInEitherByteOrderAndOnlyWhereItIsSound) {
+    for (bool motorola : {false, true}) {
+        SCOPED_TRACE(motorola);
+        for (std::uint32_t o = 1; o <= 8; ++o)
+            EXPECT_EQ(ostrel::exifOrientation(exifBlock(motorola, {{0x010F, 2, 4, 0}, {0x0112, 3, 1, o}})), int(o));
+        // Out of range, of another type, or none: as stored.
+        EXPECT_EQ(ostrel::exifOrientation(exifBlock(motorola, {{0x0112, 3, 1, 9}})), 1);
+        EXPECT_EQ(ostrel::exifOrientation(exifBlock(motorola, {{0x0112, 3, 1, 0}})), 1);
+        EXPECT_EQ(ostrel::exifOrientation(exifBlock(motorola, {{0x0112, 4, 1, 6}})), 1);
+        EXPECT_EQ(ostrel::exifOrientation(exifBlock(motorola, {{0x0110, 3, 1, 6}})), 1);
+    }
+    // Every cut of a sound block, a directory offset past the end, many
+    // entries claimed and a wrong signature read nothing outside the bytes.
+    const Bytes whole = exifBlock(false, {{0x010F, 2, 4, 0}, {0x0112, 3, 1, 6}});
+    for (std::size_t n = 0; n < whole.size(); ++n) {
+        const Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(n));
+        EXPECT_EQ(ostrel::exifOrientation(cut), n >= 6 + 8 + 2 + 24 ? 6 : 1) << n;
+    }
+    Bytes far = whole;
+    far[10] = 0xF0;
+    EXPECT_EQ(ostrel::exifOrientation(far), 1);
+    far[10] = 0xFF, far[11] = 0xFF, far[12] = 0xFF, far[13] = 0xFF;
+    EXPECT_EQ(ostrel::exifOrientation(far), 1);
+    Bytes many = whole;
+    many[14] = 0xFF, many[15] = 0xFF;
+    EXPECT_EQ(ostrel::exifOrientation(many), 6);  // found before the entries run out
+    many[14 + 2 + 12 + 1] = 0x02;                 // the second entry no longer the orientation
+    EXPECT_EQ(ostrel::exifOrientation(many), 1);
+    Bytes other = whole;
+    other[0] = 'e';
+    EXPECT_EQ(ostrel::exifOrientation(other), 1);
+}
+
+TEST(ExifOrientation, EachValueTurnsAndMirrorsPixelsAndIndices) {
+    // 3 x 2, pixel k of index k: where each stored pixel shows.
+    const std::vector<std::vector<std::uint8_t>> shown = {
+        {0, 1, 2, 3, 4, 5}, {2, 1, 0, 5, 4, 3}, {5, 4, 3, 2, 1, 0}, {3, 4, 5, 0, 1, 2},
+        {0, 3, 1, 4, 2, 5}, {3, 0, 4, 1, 5, 2}, {5, 2, 4, 1, 3, 0}, {2, 5, 1, 4, 0, 3}};
+    for (int o = 1; o <= 8; ++o) {
+        SCOPED_TRACE(o);
+        RasterImage image = ostrel::blankRaster(3, 2);
+        for (int k = 0; k < 6; ++k) image.colourTable.push_back(RgbaColour{std::uint8_t(10 * k), 1, 2, 255});
+        image.indices.assign(6, 0);
+        for (int k = 0; k < 6; ++k) ostrel::putIndex(image, std::size_t(k), std::uint8_t(k));
+        ostrel::applyOrientation(image, o);
+        EXPECT_EQ(image.width, o >= 5 ? 2u : 3u);
+        EXPECT_EQ(image.height, o >= 5 ? 3u : 2u);
+        EXPECT_EQ(image.indices, shown[std::size_t(o) - 1]);
+        for (std::size_t k = 0; k < 6; ++k) EXPECT_EQ(image.rgba[4 * k], 10 * image.indices[k]) << k;
+    }
+    RasterImage odd = ostrel::blankRaster(1, 1);
+    ostrel::applyOrientation(odd, 9);
+    ostrel::applyOrientation(odd, -3);
+    EXPECT_EQ(odd.rgba.size(), 4u);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ import sys
 import tempfile
 import unittest
 
-from support.python_setup import Image, needs_pillow, program
+from support.python_setup import Image, ImageOps, needs_pillow, program
 
 READ_PICTURE = program("ostrel_read_picture")
 
@@ -75,12 +75,14 @@ class Readers(unittest.TestCase):
             self.skipTest("ImageMagick's convert is not installed")
         subprocess.run([CONVERT, self.path(source), *args], check=True)
 
-    def expect_pillow(self, fmt, name, sniffed, tolerance=0, reference=None):
+    def expect_pillow(self, fmt, name, sniffed, tolerance=0, reference=None, turned=False):
         r = self.read(fmt, name)
         self.assertEqual(r.status, 0, f"{name}: {r.error}")
         self.assertEqual(r.damage, "", name)
         self.assertEqual([k for k, v in r.sniff.items() if v == "1"], [sniffed], name)
-        with Image.open(self.path(name)) as im:
+        with Image.open(self.path(name)) as opened:
+            # turned: as its EXIF orientation shows it
+            im = ImageOps.exif_transpose(opened) if turned else opened
             expected = reference(im) if reference else im.convert("RGBA").tobytes()
             self.assertEqual((r.width, r.height), im.size, name)
         if tolerance == 0:
@@ -236,11 +238,42 @@ class Readers(unittest.TestCase):
         self.assertIn("progressive", self.read("jpeg", "progressive.jpg").description)
         self.assertIn("baseline", self.read("jpeg", "baseline.jpg").description)
 
-    def test_cmyk_jpeg_is_refused_in_one_line(self):
-        sample(8, 8).convert("CMYK").save(self.path("cmyk.jpg"))
-        r = self.read("jpeg", "cmyk.jpg")
-        self.assertEqual(r.status, 1)
-        self.assertIn("CMYK JPEG files are not supported", r.error)
+    def test_cmyk_and_ycck_jpeg_show_the_inverted_inks_as_pillow_does(self):
+        rgb = sample(21, 14)
+        rgb.save(self.path("src.png"))
+        rgb.convert("CMYK").save(self.path("cmyk.jpg"), quality=95)
+        rgb.convert("CMYK").save(self.path("cmyk-progressive.jpg"), quality=95, progressive=True)
+        self.convert("src.png", "-colorspace", "CMYK", self.path("im-ycck.jpg"))
+        for name, kind in (("cmyk.jpg", "CMYK"), ("cmyk-progressive.jpg", "CMYK"), ("im-ycck.jpg", "YCCK")):
+            with self.subTest(name=name):
+                r = self.expect_pillow("jpeg", name, "jpeg", tolerance=1)
+                self.assertIn(kind, r.description)
+                self.assertEqual(r.indices, b"")
+
+    def test_exif_orientation_turns_the_picture_as_pillow_exif_transpose_does(self):
+        rgb = sample(21, 14)
+        names = []
+        for orientation in range(1, 9):
+            exif = Image.Exif()
+            exif[0x0112] = orientation
+            rgb.save(self.path(f"o{orientation}.jpg"), exif=exif.tobytes(), quality=95)
+            names.append(f"o{orientation}.jpg")
+        exif = Image.Exif()
+        exif[0x0112] = 6
+        rgb.convert("L").save(self.path("grey-o6.jpg"), exif=exif.tobytes())
+        rgb.convert("CMYK").save(self.path("cmyk-o8.jpg"), exif=exif.tobytes().replace(b"\x06\x00\x00\x00", b"\x08\x00\x00\x00", 1))
+        # A big-endian block, as many cameras write it.
+        tiff = b"MM\x00\x2a\x00\x00\x00\x08\x00\x01" + b"\x01\x12\x00\x03\x00\x00\x00\x01\x00\x05\x00\x00" + b"\x00" * 4
+        rgb.save(self.path("motorola-o5.jpg"), exif=b"Exif\x00\x00" + tiff, quality=95)
+        names += ["grey-o6.jpg", "cmyk-o8.jpg", "motorola-o5.jpg"]
+        for name in names:
+            with self.subTest(name=name):
+                r = self.expect_pillow("jpeg", name, "jpeg", tolerance=1, turned=True)
+                with Image.open(self.path(name)) as im:
+                    orientation = im.getexif().get(0x0112, 1)
+                self.assertEqual(r.width < r.height, orientation >= 5, name)
+                self.assertEqual(f"EXIF orientation {orientation}" in r.description, orientation != 1, r.description)
+                self.assertEqual(bool(r.indices), "grey" in r.description)
 
     def test_targa_every_type_of_pillow_and_imagemagick(self):
         rgb, rgba = sample(15, 8), sample(15, 8, alpha=True)

@@ -9,7 +9,7 @@ import sys
 import unittest
 
 try:
-    from PIL import Image
+    from PIL import Image, ImageOps
 except ImportError:
     # Pillow is the Debian package python3-pil: run again with the system's
     # Python when another one (a virtual environment, say) runs the test.
@@ -18,7 +18,7 @@ except ImportError:
             and "OSTREL_TEST_REEXEC" not in os.environ):
         os.environ["OSTREL_TEST_REEXEC"] = "1"
         os.execv(SYSTEM_PYTHON, [SYSTEM_PYTHON, *sys.argv])
-    Image = None
+    Image = ImageOps = None
 
 # For the test classes that compare with Pillow.
 needs_pillow = unittest.skipIf(Image is None, "Pillow (python3-pil) is not installed for this Python")

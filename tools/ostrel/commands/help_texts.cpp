@@ -11,11 +11,11 @@ constexpr const char* FormatsText =
     "(true colour of 15 to 32 bits, colour-mapped and grey, plain and run-length),\n"
     "BMP (1 to 32 bits, RLE4 and RLE8, bottom-up or top-down), PNG (every colour\n"
     "type and depth, interlaced; 16-bit samples keep their high byte) and JPEG\n"
-    "(baseline and progressive, colour and grey; CMYK is refused) files by the\n"
-    "viewer: a colour-mapped or grey picture is shown through the palette as GIF\n"
-    "files are, the others as 24-bit rows (their alpha dropped). A Targa file,\n"
-    "which has no magic, is known by a strict header check, or by a name ending\n"
-    "in .tga.\n";
+    "(baseline and progressive, colour, grey and CMYK; turned as its EXIF\n"
+    "orientation says) files by the viewer: a colour-mapped or grey picture is\n"
+    "shown through the palette as GIF files are, the others as 24-bit rows\n"
+    "(their alpha dropped). A Targa file, which has no magic, is known by a\n"
+    "strict header check, or by a name ending in .tga.\n";
 
 // The limits of the library that a picture may meet.
 constexpr const char* LimitsText =

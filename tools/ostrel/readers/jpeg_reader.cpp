@@ -1,5 +1,7 @@
 #include "readers/jpeg_reader.h"
 
+#include "readers/exif_orientation.h"
+
 // jpeglib.h needs size_t and FILE declared first.
 #include <cstddef>
 #include <cstdio>
@@ -45,7 +47,26 @@ struct JpegHeader {
     J_COLOR_SPACE space = JCS_UNKNOWN;
     bool progressive = false;
     int components = 0;
+    int orientation = 1;  // of the EXIF block, 1 without one
 };
+
+bool fourInks(J_COLOR_SPACE space) { return space == JCS_CMYK || space == JCS_YCCK; }
+
+// CMYK pixels as RGBA, in place. Four-ink JPEG files are written by Adobe's
+// programs with every ink inverted (255 is no ink), and browsers and Pillow
+// read every such file so: red is (255 - C) (255 - K) of the inks, which is
+// the stored C times the stored K.
+void inksToRgb(std::uint8_t* pixels, std::size_t count) {
+    auto times = [](unsigned a, unsigned b) {
+        const unsigned t = a * b + 128;
+        return ((t >> 8) + t) >> 8;  // a b / 255, rounded
+    };
+    for (std::size_t i = 0; i < count; ++i, pixels += 4) {
+        const unsigned k = pixels[3];
+        for (int c = 0; c < 3; ++c) pixels[c] = static_cast<std::uint8_t>(k - times(255 - pixels[c], k));
+        pixels[3] = 255;
+    }
+}
 
 // Reads the header; called again with rows, the pixels (RGBA, or one grey
 // byte a pixel). `stage` and `rowsDone` tell how far it got when libjpeg
@@ -56,16 +77,23 @@ void decode(jpeg_decompress_struct& info, JpegErrors& errors, std::span<const st
     if (stage == Stage::Header) {
         jpeg_create_decompress(&info);
         jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+        jpeg_save_markers(&info, JPEG_APP0 + 1, 0xFFFF);
         jpeg_read_header(&info, TRUE);
         header.width = info.image_width;
         header.height = info.image_height;
         header.space = info.jpeg_color_space;
         header.progressive = jpeg_has_multiple_scans(&info);
         header.components = info.num_components;
+        for (jpeg_saved_marker_ptr m = info.marker_list; m != nullptr; m = m->next)
+            if (m->marker == JPEG_APP0 + 1) {
+                const int orientation = exifOrientation(std::span<const std::uint8_t>(m->data, m->data_length));
+                if (orientation != 1 || header.orientation == 1) header.orientation = orientation;
+                if (orientation != 1) break;
+            }
         return;
     }
     const bool grey = header.space == JCS_GRAYSCALE;
-    info.out_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_RGBA;
+    info.out_color_space = grey ? JCS_GRAYSCALE : fourInks(header.space) ? JCS_CMYK : JCS_EXT_RGBA;
     jpeg_start_decompress(&info);
     const std::size_t rowBytes = std::size_t{header.width} * (grey ? 1 : 4);
     while (info.output_scanline < info.output_height) {
@@ -113,9 +141,8 @@ RasterReadResult readJpeg(std::span<const std::uint8_t> wholeFile) {
     std::string problem;
     if (errors.fatal[0] != 0) problem = std::string("JPEG file is damaged: ") + errors.fatal;
     if (problem.empty()) problem = rasterSizeProblem(header.width, header.height);
-    if (problem.empty() && (header.space == JCS_CMYK || header.space == JCS_YCCK))
-        problem = spaceName(header.space) + " JPEG files are not supported (colour and grey only)";
-    if (problem.empty() && header.space != JCS_GRAYSCALE && header.space != JCS_YCbCr && header.space != JCS_RGB)
+    if (problem.empty() && header.space != JCS_GRAYSCALE && header.space != JCS_YCbCr && header.space != JCS_RGB &&
+        !fourInks(header.space))
         problem = "JPEG files of " + std::to_string(header.components) + " components are not supported";
     if (!problem.empty()) {
         jpeg_destroy_decompress(&info);
@@ -147,12 +174,17 @@ RasterReadResult readJpeg(std::span<const std::uint8_t> wholeFile) {
         for (std::size_t i = pixels; i < image.indices.size(); ++i) image.indices[i] = 0;
         trimColourTable(image, 256);
     } else {
+        if (fourInks(header.space)) inksToRgb(image.rgba.data(), std::size_t{reached} * header.width);
         // Rows never reached go back to transparent.
         std::memset(image.rgba.data() + std::size_t{reached} * header.width * 4, 0,
                     image.rgba.size() - std::size_t{reached} * header.width * 4);
     }
+    applyOrientation(image, header.orientation);
     noteAlpha(image);
     image.description = "JPEG, " + spaceName(header.space) + (header.progressive ? ", progressive" : ", baseline");
+    if (header.orientation != 1)
+        image.description += ", EXIF orientation " + std::to_string(header.orientation) + " (shown " +
+                             orientationName(header.orientation) + ")";
     result.image = std::move(image);
     return result;
 }

@@ -1,6 +1,7 @@
 // JPEG files through libjpeg: baseline and progressive, colour (YCbCr or
-// RGB) and grey. Grey files give their levels as indices into a grey
-// table as well. CMYK and YCCK files are refused.
+// RGB), grey, and four inks (CMYK or YCCK, Adobe's inverted inks, shown as
+// RGB). Grey files give their levels as indices into a grey table as well.
+// A picture whose EXIF block gives an orientation is turned as it says.
 #pragma once
 
 #include "readers/raster_image.h"
