@@ -94,6 +94,11 @@ def crop(rgb, width, x, y, w, h):
     return b"".join(rgb[3 * ((y + r) * width + x):3 * ((y + r) * width + x + w)] for r in range(h))
 
 
+def opened(rgb, w, h):
+    """A first picture in the window it opens: no side below a fifth of the screen's."""
+    return framed(rgb, w, h, max(w, SCREEN[0] // 5), max(h, SCREEN[1] // 5))
+
+
 def framed(rgb, w, h, room_w, room_h, background=(0, 0, 0)):
     """A picture smaller than the window, centred on the background."""
     x, y = (room_w - w) // 2, (room_h - h) // 2
@@ -374,6 +379,21 @@ class DesktopViewer(unittest.TestCase):
                           "fitted again")
         self.quit_with(viewer, wid, "q")
 
+    def test_a_tiny_first_picture_opens_a_window_a_fifth_of_the_desktop(self):
+        # At the tiny picture's own size the window would squeeze every
+        # later picture into a few pixels.
+        tiny = self.path("tiny.gif")
+        write_gif(tiny, 21, 14, [lambda x, y: (x + 3 * y) % 255 + 1])
+        still = self.picture("b-still.gif")
+        viewer = self.start("view", tiny, still, "--show")
+        wid = self.window()
+        self.wait_title(wid, "tiny.gif, 1/2", "zoom 100%")
+        self.assertEqual(self.size(wid), (SCREEN[0] // 5, SCREEN[1] // 5))
+        self.assert_shows(wid, opened(self.written("view", tiny), 21, 14), "tiny, at its own size")
+        self.press(wid, "Right", "b-still.gif, 2/2", "zoom 100%")
+        self.assert_shows(wid, self.written("view", still), "the next picture, whole")
+        self.quit_with(viewer, wid, "q")
+
     def test_adjustments_through_the_row_operations(self):
         still = self.picture("b-still.gif")
         viewer = self.start("view", still, "--show")
@@ -402,7 +422,7 @@ class DesktopViewer(unittest.TestCase):
 
     def test_frames_step_and_play_at_their_delays(self):
         frames = self.picture("c-frames.gif")
-        expected = [self.written("view", frames, "--frame", str(k)) for k in range(3)]
+        expected = [opened(self.written("view", frames, "--frame", str(k)), 90, 60) for k in range(3)]
         viewer = self.start("view", frames, "--show")
         wid = self.window()
         # It plays at once: every frame shows, one after another.
@@ -441,7 +461,7 @@ class DesktopViewer(unittest.TestCase):
                 while "playing" in self.title(wid) or "frame 2/2" not in self.title(wid):
                     self.assertLess(time.monotonic(), deadline, "the playback never ended: " + self.title(wid))
                     time.sleep(0.02)
-                self.assert_shows(wid, self.written("view", name, "--frame", "1"), "the last frame")
+                self.assert_shows(wid, opened(self.written("view", name, "--frame", "1"), 40, 30), "the last frame")
                 self.quit_with(viewer, wid, "q")
                 with open(times) as f:
                     shown = [line.split()[1] for line in f if line.startswith("frame ")]
@@ -597,7 +617,7 @@ class DesktopViewer(unittest.TestCase):
         viewer = self.start(cwd=self.pictures)
         wid = self.window()
         self.wait_title(wid, "a-small.gif, 1/3")
-        self.assert_shows(wid, self.written("view", self.picture("a-small.gif")), "current folder")
+        self.assert_shows(wid, opened(self.written("view", self.picture("a-small.gif")), 100, 80), "current folder")
         self.quit_with(viewer, wid, "q")
 
     def test_ostrel_alone_without_a_desktop_prints_its_usage(self):
@@ -618,7 +638,8 @@ class DesktopViewer(unittest.TestCase):
         self.addCleanup(self.close_windows)
         wid = self.window("ostrel \u2014")
         self.wait_title(wid, "a-small.gif, 1/3")
-        self.assert_shows(wid, self.written("view", self.picture("a-small.gif")), "viewer started by osl")
+        self.assert_shows(wid, opened(self.written("view", self.picture("a-small.gif")), 100, 80),
+                          "viewer started by osl")
         status = launcher.wait(WAIT)
         said.seek(0)
         self.assertEqual(status, 0, said.read())

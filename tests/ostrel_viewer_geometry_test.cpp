@@ -25,6 +25,22 @@ TEST(ViewerGeometry, FitKeepsProportionsAndRoundsDown) {
         EXPECT_EQ(ostrel::fitInside(c.picture, c.box), c.fitted) << c.picture.width << " x " << c.picture.height;
 }
 
+TEST(ViewerGeometry, TheWindowOpensAtThePicturesSizeWithinTheDesktopAndNoSmallerThanAFifthOfIt) {
+    struct Case {
+        PixelSize picture, desktop, window;
+    } cases[] = {
+        {{640, 480}, {1280, 1024}, {640, 480}},    // its own size
+        {{2400, 1600}, {1280, 1024}, {1280, 853}},  // fitted to the desktop
+        {{21, 14}, {1280, 1024}, {256, 204}},      // a tiny picture: room for the next ones
+        {{21, 14}, {800, 600}, {160, 120}},
+        {{6000, 4}, {1280, 1024}, {1280, 204}},    // fitted, then a fifth high
+        {{3, 3}, {4, 4}, {3, 3}},                   // a desktop too small for a fifth
+        {{0, 0}, {0, 0}, {1, 1}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ostrel::openingSize(c.picture, c.desktop), c.window) << c.picture.width << " x " << c.picture.height;
+}
+
 TEST(ViewerGeometry, ZoomIsHeldToWhatTheLibraryCanMake) {
     EXPECT_EQ(ostrel::scaled({160, 120}, 1.5), (PixelSize{240, 180}));
     EXPECT_EQ(ostrel::scaled({160, 120}, 1 / 1.5), (PixelSize{107, 80}));

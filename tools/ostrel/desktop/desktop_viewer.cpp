@@ -684,11 +684,10 @@ int Viewer::run() {
     if (!Win16ScreenDesktopSize(&desktopWidth, &desktopHeight)) desktopWidth = desktopHeight = 4096;
     const PixelSize desktop{std::clamp<std::uint32_t>(static_cast<std::uint32_t>(desktopWidth), 1, MostWindowSide),
                             std::clamp<std::uint32_t>(static_cast<std::uint32_t>(desktopHeight), 1, MostWindowSide)};
-    // The window opens at the first picture's size, fitted to the desktop when larger.
     const std::shared_ptr<const ShownFrame> kept = frame(0);
     const ShownFrame& first = *kept;
-    PixelSize size = first.error.empty() ? PixelSize{first.width, first.height} : PixelSize{640, 480};
-    if (size.width > desktop.width || size.height > desktop.height) size = fitInside(size, desktop);
+    const PixelSize size = openingSize(first.error.empty() ? PixelSize{first.width, first.height} : PixelSize{640, 480},
+                                       desktop);
     std::string problem;
     if (!window_.make(size, problem)) {
         err_ << "ostrel: " << problem << '\n';

@@ -16,6 +16,14 @@ PixelSize fitInside(PixelSize picture, PixelSize box) {
     return {static_cast<std::uint32_t>(std::max<std::uint64_t>(1, w * box.height / h)), box.height};
 }
 
+PixelSize openingSize(PixelSize picture, PixelSize desktop) {
+    PixelSize size = picture;
+    if (size.width > desktop.width || size.height > desktop.height) size = fitInside(size, desktop);
+    size.width = std::max({size.width, desktop.width / 5, std::uint32_t{1}});
+    size.height = std::max({size.height, desktop.height / 5, std::uint32_t{1}});
+    return size;
+}
+
 double largestScale(PixelSize picture) {
     if (picture.width == 0 || picture.height == 0) return 1;
     return std::min(double(MaxZoomWidth) / picture.width, double(MaxZoomHeight) / picture.height);

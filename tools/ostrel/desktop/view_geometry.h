@@ -15,6 +15,11 @@ struct PixelSize {
 // rounded down, at least 1).
 PixelSize fitInside(PixelSize picture, PixelSize box);
 
+// The size the window opens at for the first picture: the picture's own,
+// fitted to the desktop when larger, and no side below a fifth of the
+// desktop's, so that a tiny first picture leaves room for the next ones.
+PixelSize openingSize(PixelSize picture, PixelSize desktop);
+
 // The picture at `scale` (rounded to the nearest pixel, at least 1), the
 // scale first held to what the library's zoom can make.
 PixelSize scaled(PixelSize picture, double scale);
