@@ -597,6 +597,31 @@ class DesktopViewer(unittest.TestCase):
         self.assertNotEqual(self.shot(wid), framed(b"", 0, 0, 160, 120), "the problem is not said in the window")
         self.quit_with(viewer, wid, "q")
 
+    def test_a_damaged_file_shows_what_decoded_and_says_what_is_wrong(self):
+        with open(self.picture("b-still.gif"), "rb") as f:
+            whole = f.read()
+        cut = self.path("cut.gif")
+        with open(cut, "wb") as f:
+            f.write(whole[:len(whole) // 2])
+        written = self.path("cut-window.png")
+        said = subprocess.run([OSTREL, "view", cut, "--window", written], env=self.env, capture_output=True,
+                              text=True, timeout=WAIT)
+        self.assertEqual(said.returncode, 1)
+        problem = said.stderr.strip().splitlines()[-1].split(": ", 2)[2]
+        self.assertIn("lines shown", problem)
+        still = self.picture("b-still.gif")
+        viewer = self.start("view", cut, still, "--show")
+        wid = self.window()
+        title = self.wait_title(wid, "cut.gif, 1/2", "damaged: ")
+        self.assertIn("damaged: " + problem, title)
+        self.assert_shows(wid, rgb_of_png(written), "what decoded")
+        # Said in the title whenever the file is shown, and on standard error.
+        self.assertNotIn("damaged", self.press(wid, "Right", "b-still.gif, 2/2"))
+        self.press(wid, "Left", "cut.gif, 1/2", "damaged: " + problem)
+        self.xdotool("key", "q")
+        self.assertEqual(viewer.wait(WAIT), 0)
+        self.assertIn(problem, viewer.stderr.read())
+
     def test_quit_escape_and_closing_end_with_status_0(self):
         for how in ("q", "Escape", "close"):
             with self.subTest(how=how):

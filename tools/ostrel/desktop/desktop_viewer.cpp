@@ -160,6 +160,7 @@ private:
     std::vector<std::uint8_t> view_;
     PixelSize pictureSize_, viewSize_;
     std::string problem_;
+    std::string damage_;  // what of the frame shown did not decode, said in the title
 
     bool playing_ = false;
     std::uint32_t loopsDone_ = 0;
@@ -342,13 +343,14 @@ bool Viewer::openSomeFile(std::size_t from, int direction) {
 std::shared_ptr<const ShownFrame> Viewer::frame(std::size_t k) {
     if (std::shared_ptr<ShownFrame>& kept = now_.frames[k]) {
         // A frame decoded ahead says what did not decode when it is first shown.
-        for (const std::string& damage : kept->damage) sayProblem(err_, files_[index_], damage);
-        kept->damage.clear();
+        if (!kept->damageSaid)
+            for (const std::string& damage : kept->damage) sayProblem(err_, files_[index_], damage);
+        kept->damageSaid = true;
         return kept;
     }
     auto shown = std::make_shared<ShownFrame>(now_.source->render(depth_, k, [this] { return escapeTyped(); }));
     for (const std::string& damage : shown->damage) sayProblem(err_, files_[index_], damage);
-    shown->damage.clear();
+    shown->damageSaid = true;
     if (shown->stoppedByEscape) {
         dropEscapeTyped();
         note_ = "decode stopped by Escape";
@@ -364,8 +366,10 @@ std::shared_ptr<const ShownFrame> Viewer::frame(std::size_t k) {
 
 void Viewer::rebuild() {
     problem_.clear();
+    damage_.clear();
     const std::shared_ptr<const ShownFrame> kept = frame(frame_);
     const ShownFrame& shown = *kept;
+    for (const std::string& damage : shown.damage) damage_ += (damage_.empty() ? "" : "; ") + damage;
     if (!shown.error.empty()) {
         problem_ = shown.error;
         view_.clear();
@@ -421,6 +425,7 @@ std::string Viewer::title() const {
         t += ", zoom " + std::to_string(static_cast<long>(std::lround(100.0 * viewSize_.width / pictureSize_.width))) +
              "%";
     for (const RowOperation& op : operations_) t += ", " + describe(op);
+    if (!damage_.empty()) t += ", damaged: " + damage_;
     if (info_) t += ", info";
     if (!note_.empty()) t += " (" + note_ + ")";
     return t;
@@ -437,6 +442,7 @@ std::vector<std::string> Viewer::infoLines() const {
     lines.push_back("depth " + std::to_string(depth_) + ", shown at " + std::to_string(viewSize_.width) + " x " +
                     std::to_string(viewSize_.height));
     if (!problem_.empty()) lines.push_back(problem_);
+    if (!damage_.empty()) lines.push_back("damaged: " + damage_);
     return lines;
 }
 

@@ -22,6 +22,7 @@ struct ShownFrame {
     std::uint32_t width = 0, height = 0;
     std::vector<std::uint8_t> rgb;    // width x height triples, top row first
     std::vector<std::string> damage;  // what did not decode whole
+    bool damageSaid = false;          // on standard error, once, when first shown
     bool stoppedByEscape = false;
     std::string error;  // set when nothing could be shown
 };
