@@ -622,6 +622,24 @@ class DesktopViewer(unittest.TestCase):
         self.assertEqual(viewer.wait(WAIT), 0)
         self.assertIn(problem, viewer.stderr.read())
 
+    def test_files_that_cannot_be_opened_are_skipped_and_named_in_the_title(self):
+        notes = self.path("notes.txt")
+        with open(notes, "w") as f:
+            f.write("not a picture\n")
+        still = self.picture("b-still.gif")
+        viewer = self.start("view", still, notes, self.path("missing.gif"), "--show")
+        wid = self.window()
+        self.wait_title(wid, "b-still.gif, 1/3")
+        title = self.press(wid, "Right", "b-still.gif, 1/1", "skipped")
+        self.assertIn("skipped notes.txt: not a GIF", title)
+        self.assertIn("skipped missing.gif: No such file", title)
+        self.assert_shows(wid, self.written("view", still), "the file left")
+        self.xdotool("key", "q")
+        self.assertEqual(viewer.wait(WAIT), 0)
+        said = viewer.stderr.read()
+        self.assertIn("notes.txt: not a GIF", said)
+        self.assertIn("missing.gif: No such file", said)
+
     def test_quit_escape_and_closing_end_with_status_0(self):
         for how in ("q", "Escape", "close"):
             with self.subTest(how=how):

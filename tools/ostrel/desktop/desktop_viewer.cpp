@@ -214,6 +214,8 @@ bool Viewer::openFile(std::size_t index) {
     OpenedFile file = now_.source && now_.path == files_[index] ? std::move(now_) : opened(files_[index], depth_);
     if (!file.source) {
         sayProblem(err_, files_[index], file.problem);
+        // Said in the next title too, where a person sees it.
+        note_ += (note_.empty() ? "skipped " : "; skipped ") + shownName(leafName(files_[index])) + ": " + file.problem;
         return false;
     }
     if (now_.source && now_.path != file.path) keepAside(std::move(now_));
