@@ -356,6 +356,17 @@ class DesktopViewer(unittest.TestCase):
         self.press(wid, "minus", "zoom 100%")
         self.press(wid, "minus", "zoom 67%")
         self.assert_shows(wid, framed(self.written("view", still, "--zoom", "107x80"), 107, 80, 160, 120), "zoom out")
+        # With Control held the wheel zooms: towards the user out, away in.
+        # Control is let go only once the title shows the step.
+        self.xdotool("keydown", "ctrl", "click", "5")
+        self.wait_title(wid, "zoom 44%")
+        self.xdotool("click", "4")
+        self.wait_title(wid, "zoom 67%")
+        self.xdotool("click", "4")
+        self.wait_title(wid, "zoom 100%")
+        self.xdotool("keyup", "ctrl")
+        self.assert_shows(wid, self.written("view", still), "wheel zoomed back")
+        self.press(wid, "minus", "zoom 67%")
         self.press(wid, "1", "zoom 100%")
         self.assert_shows(wid, self.written("view", still), "actual size")
         # A larger window: 0 fits the picture to it, enlarged.

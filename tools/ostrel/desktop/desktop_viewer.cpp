@@ -38,6 +38,7 @@ constexpr int DepthCycle[] = {24, 16, 8, 5, 4, 3};
 constexpr double ZoomStep = 1.5;
 // The largest window: the stand-in's displays hold at most 8192 x 8192.
 constexpr std::uint32_t MostWindowSide = 8192;
+constexpr std::int16_t ControlKey = 0x11;  // its virtual-key code
 // Frames of an animation kept once decoded, so that later loops cost no decode.
 constexpr std::uint64_t MostKeptFrameBytes = std::uint64_t{256} << 20;
 // Files decoded ahead while idle, and the largest picture decoded so (the
@@ -414,7 +415,11 @@ void Viewer::rebuild() {
         size = pictureSize_;
     }
     viewSize_ = size;
-    scale_ = double(size.width) / pictureSize_.width;
+    // A zoom keeps the scale asked for, not the one its whole pixels give, so
+    // that steps out and back in come back to the same size; a fit, or a
+    // scale the sides could not follow, goes on from what is shown.
+    if (zoomMode_ != ZoomMode::Scale || std::abs(size.width - scale_ * pictureSize_.width) > 0.5 + 1e-9)
+        scale_ = double(size.width) / pictureSize_.width;
 }
 
 std::string Viewer::title() const {
@@ -732,7 +737,13 @@ int Viewer::run() {
                 resized({static_cast<std::uint32_t>(std::max(event.x, 1)),
                          static_cast<std::uint32_t>(std::max(event.y, 1))});
                 break;
-            case WIN16_SCREEN_WHEEL: scroll(std::int64_t{event.x} * 48, std::int64_t{event.y} * 48); break;
+            case WIN16_SCREEN_WHEEL:
+                // With Control held the wheel zooms, as in browsers: away from the user, in.
+                if (event.y != 0 && (GetAsyncKeyState(ControlKey) & 0x8000) != 0)
+                    act(event.y < 0 ? ViewerAction::ZoomIn : ViewerAction::ZoomOut);
+                else
+                    scroll(std::int64_t{event.x} * 48, std::int64_t{event.y} * 48);
+                break;
             case WIN16_SCREEN_DRAG: scroll(-std::int64_t{event.x}, -std::int64_t{event.y}); break;
             case WIN16_SCREEN_KEY: {
                 const ViewerAction action = viewerAction(event.key, event.character);
