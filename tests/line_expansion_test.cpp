@@ -4,6 +4,7 @@
 // is skipped by name.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -46,6 +47,7 @@ Tables randomTables(std::mt19937& random) {
 enum class Way {
     Portable,
     Avx2,
+    Avx2Pairs,  // the AVX2 way with its pair table made for the line's tables
     Permute
 };
 
@@ -53,9 +55,32 @@ const char* wayName(Way way) {
     switch (way) {
         case Way::Portable: return "portable";
         case Way::Avx2: return "avx2";
+        case Way::Avx2Pairs: return "avx2_pairs";
         case Way::Permute: return "avx512";
     }
     return "?";
+}
+
+// Expands long lines of every index through `t` until the pair table is
+// made for it.
+void makePairsFor(rastel::Bgr24Pairs& pairs, const Tables& t) {
+    std::vector<uint8_t> line(6000), out(3 * line.size());
+    for (size_t i = 0; i < line.size(); ++i) line[i] = static_cast<uint8_t>(i * 37);
+    uint32_t table[256];
+    const auto madeForT = [&] {
+        return pairs.made && std::equal(t.blue, t.blue + 256, pairs.blue) &&
+               std::equal(t.green, t.green + 256, pairs.green) && std::equal(t.red, t.red + 256, pairs.red);
+    };
+    for (int lines = 0; !madeForT(); ++lines) {
+        ASSERT_LT(lines, 1000) << "the pair table is never made";
+        rastel::expandBgr24Avx2(line.data(), static_cast<uint32_t>(line.size()), t.blue, t.green, t.red, table,
+                                &pairs, out.data());
+    }
+}
+
+rastel::Bgr24Pairs& testPairs() {
+    static auto* pairs = new rastel::Bgr24Pairs;
+    return *pairs;
 }
 
 // Expands n pixels of `line` with guard bytes around input and output, and
@@ -72,7 +97,12 @@ void expectPlainExpansion(Way way, const std::vector<uint8_t>& line, const Table
         case Way::Portable:
             rastel::expandBgr24Portable(px, count, t.blue, t.green, t.red, table, out.data() + kGuard);
             break;
-        case Way::Avx2: rastel::expandBgr24Avx2(px, count, t.blue, t.green, t.red, table, out.data() + kGuard); break;
+        case Way::Avx2: rastel::expandBgr24Avx2(px, count, t.blue, t.green, t.red, table, nullptr, out.data() + kGuard); break;
+        case Way::Avx2Pairs:
+            makePairsFor(testPairs(), t);
+            ASSERT_FALSE(::testing::Test::HasFatalFailure());
+            rastel::expandBgr24Avx2(px, count, t.blue, t.green, t.red, table, &testPairs(), out.data() + kGuard);
+            break;
         case Way::Permute: rastel::expandBgr24Permute(px, count, t.blue, t.green, t.red, out.data() + kGuard); break;
     }
     for (size_t i = 0; i < kGuard; ++i) {
@@ -91,9 +121,9 @@ void expectPlainExpansion(Way way, const std::vector<uint8_t>& line, const Table
 class LineExpansion : public ::testing::TestWithParam<Way> {
 protected:
     void SetUp() override {
-        const bool has = GetParam() == Way::Portable ? true
-                         : GetParam() == Way::Avx2   ? rastel::avx2ExpansionAvailable()
-                                                     : rastel::permuteExpansionAvailable();
+        const bool has = GetParam() == Way::Portable                              ? true
+                         : GetParam() == Way::Avx2 || GetParam() == Way::Avx2Pairs ? rastel::avx2ExpansionAvailable()
+                                                                                   : rastel::permuteExpansionAvailable();
         if (!has) GTEST_SKIP() << "this processor cannot run the " << wayName(GetParam()) << " path";
     }
 };
@@ -181,8 +211,38 @@ TEST_P(LineExpansion, GroupsWithinOneSliceOfSixteenColours) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, LineExpansion, ::testing::Values(Way::Portable, Way::Avx2, Way::Permute),
+INSTANTIATE_TEST_SUITE_P(Ways, LineExpansion,
+                         ::testing::Values(Way::Portable, Way::Avx2, Way::Avx2Pairs, Way::Permute),
                          [](const ::testing::TestParamInfo<Way>& info) { return std::string(wayName(info.param)); });
+
+TEST(LineExpansionPairs, FollowTheTablesWhenTheyChange) {
+    // Once the pair table is made, a change of one entry of any channel
+    // is seen on the next line; the table is then made again for the new
+    // colours.
+    if (!rastel::avx2ExpansionAvailable()) GTEST_SKIP() << "this processor cannot run the avx2 path";
+    std::mt19937 random(49);
+    rastel::Bgr24Pairs& pairs = testPairs();
+    Tables t = randomTables(random);
+    std::vector<uint8_t> line(1000);
+    for (uint8_t& p : line) p = static_cast<uint8_t>(random());
+    for (int change = 0; change < 6; ++change) {
+        makePairsFor(pairs, t);
+        ASSERT_FALSE(HasFatalFailure());
+        uint8_t* channel = change % 3 == 0 ? t.blue : change % 3 == 1 ? t.green : t.red;
+        const uint8_t entry = line[(change * 101) % line.size()];
+        channel[entry] = static_cast<uint8_t>(channel[entry] ^ 0x5A);
+        std::vector<uint8_t> out(3 * line.size());
+        uint32_t table[256];
+        rastel::expandBgr24Avx2(line.data(), static_cast<uint32_t>(line.size()), t.blue, t.green, t.red, table, &pairs,
+                                out.data());
+        for (size_t i = 0; i < line.size(); ++i) {
+            const uint8_t p = line[i];
+            ASSERT_EQ(out[3 * i], t.blue[p]) << "pixel " << i << " after change " << change;
+            ASSERT_EQ(out[3 * i + 1], t.green[p]) << "pixel " << i << " after change " << change;
+            ASSERT_EQ(out[3 * i + 2], t.red[p]) << "pixel " << i << " after change " << change;
+        }
+    }
+}
 
 TEST(VectorLevel, TheVariableCapsTheLevelAtWhatTheProcessorHas) {
     using win16::VectorLevel;

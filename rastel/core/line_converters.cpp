@@ -15,6 +15,9 @@ namespace rastel {
 
 namespace {
 
+// The AVX2 expansion's pair table: like State, one decode's at a time.
+Bgr24Pairs pairs;
+
 inline std::uint32_t clampCount(std::uint32_t n, std::uint32_t limit) { return n < limit ? n : limit; }
 
 // Maps and packs the line (core/nibble_packing.h), the vector way where
@@ -46,7 +49,8 @@ void expandLineBgr24From(const std::uint8_t* px, std::uint32_t n) {
             expandBgr24Permute(px, n, State.DacBlue, State.DacGreen, State.DacRed, State.TgaBuffer);
             break;
         case win16::VectorLevel::Avx2:
-            expandBgr24Avx2(px, n, State.DacBlue, State.DacGreen, State.DacRed, State.Bgr24Table, State.TgaBuffer);
+            expandBgr24Avx2(px, n, State.DacBlue, State.DacGreen, State.DacRed, State.Bgr24Table, &pairs,
+                            State.TgaBuffer);
             break;
         case win16::VectorLevel::Plain:
             expandBgr24Portable(px, n, State.DacBlue, State.DacGreen, State.DacRed, State.Bgr24Table,

@@ -10,11 +10,18 @@
 // slice of the tables; otherwise it loads eight four-byte colours of the
 // portable way's table into a vector and packs them to 24 bytes with one
 // shuffle and one store (fewer stores than the table's one a pixel: 0.7 of
-// its time; the gather instruction took twice its time).
+// its time; the gather instruction took twice its time). Where lines of
+// many colours go on long enough to pay for it, a table of every pair of
+// colours halves those loads and the inserts that bound them (photo and
+// plasma about 0.75 of the four-byte way's time; eight-byte stores of each
+// pair instead of the vector packing gained nothing, and keys of a pixel
+// and its difference to the next, for a smaller working set, cost more to
+// compute than they saved).
 #include "core/line_expansion.h"
 
 #include <win16/vector_level.h>
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -103,6 +110,10 @@ RASTEL_AVX2_TARGET inline __m256i loadConst(const std::uint8_t* p) {
     return _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
 }
 
+RASTEL_AVX2_TARGET inline __m256i loadAny(const std::uint8_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
 // 32 pixels, all below 16, to 96 bytes.
 RASTEL_AVX2_TARGET inline void expandSmall32(__m256i x, __m256i b, __m256i g, __m256i r, std::uint8_t* out) {
     const __m256i halves[3] = {_mm256_permute2x128_si256(x, x, 0x00), x, _mm256_permute2x128_si256(x, x, 0x11)};
@@ -145,6 +156,48 @@ RASTEL_AVX2_TARGET inline void storeEightExactly(__m256i v, std::uint8_t* out) {
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16), _mm256_extracti128_si256(v, 1));
 }
 
+// The pair table's entry for px[0], px[1].
+inline std::uint32_t pairKey(const std::uint8_t* px) {
+    std::uint16_t key;
+    std::memcpy(&key, px, 2);
+    return key;
+}
+
+// Pixels [0, count) through the pair table, count >= 4: one load and one
+// eight-byte store per two pixels, each store's last two bytes overwritten
+// by the next. The line's last pair (or single pixel) is shifted in with
+// the bytes before it, so nothing after the 3 * count bytes is written.
+inline void expandThroughPairs(const std::uint8_t* px, std::uint32_t count, const std::uint64_t* pairs,
+                               std::uint8_t* out) {
+    std::uint64_t previous = 0;
+    std::uint32_t j = 0;
+    for (; j + 2 < count; j += 2) {
+        previous = pairs[pairKey(px + j)];
+        std::memcpy(out + 3 * j, &previous, 8);
+    }
+    if (count - j == 2) {
+        const std::uint64_t last = (previous >> 32) | (pairs[pairKey(px + j)] << 16);
+        std::memcpy(out + 3 * j - 2, &last, 8);
+    } else {
+        const std::uint64_t last = (previous >> 8) | (pairs[px[j]] << 40);
+        std::memcpy(out + 3 * j - 5, &last, 8);
+    }
+}
+
+// Eight pixels through the pair table, packed to 24 bytes in the low 24
+// of the vector (like expandEight, with half its loads and inserts).
+RASTEL_AVX2_TARGET inline __m256i expandEightPairs(const std::uint8_t* px, const std::uint64_t* pairs) {
+    std::uint32_t two[4] = {pairKey(px), pairKey(px + 2), pairKey(px + 4), pairKey(px + 6)};
+    const __m128i low = _mm_insert_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pairs + two[0])),
+                                         static_cast<long long>(pairs[two[1]]), 1);
+    const __m128i high = _mm_insert_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pairs + two[2])),
+                                          static_cast<long long>(pairs[two[3]]), 1);
+    const __m256i pack = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, -1, -1, -1, -1,  //
+                                          0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, -1, -1, -1, -1);
+    const __m256i v = _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1), pack);
+    return _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7));
+}
+
 // The portable way's table, eight entries a store: the three channels
 // interleaved with a zero byte by unpacking (an eighth of the scalar
 // build's time, which a line of a few hundred pixels felt).
@@ -167,6 +220,68 @@ RASTEL_AVX2_TARGET inline void makeColourTableAvx2(const std::uint8_t* blue, con
         _mm256_storeu_si256(t + 2, _mm256_permute2x128_si256(q0, q1, 0x31));
         _mm256_storeu_si256(t + 3, _mm256_permute2x128_si256(q2, q3, 0x31));
     }
+}
+
+// Every pair of the four-byte table's colours, a row of 256 firsts for
+// each second.
+RASTEL_AVX2_TARGET void makePairsAvx2(const std::uint32_t* table, std::uint64_t* pairs) {
+    for (unsigned second = 0; second < 256; ++second) {
+        const __m256i high = _mm256_set1_epi64x(static_cast<long long>(std::uint64_t{table[second]} << 24));
+        auto* row = reinterpret_cast<__m256i*>(pairs + 256 * second);
+        for (unsigned first = 0; first < 256; first += 4) {
+            const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(table + first));
+            _mm256_storeu_si256(row + first / 4, _mm256_or_si256(_mm256_cvtepu32_epi64(four), high));
+        }
+    }
+}
+
+// How a line looks up the groups that shuffles cannot do, chosen at the
+// first of them.
+struct LineLookup {
+    bool chosen = false;
+    bool tableMade = false;
+    const std::uint64_t* pairs = nullptr;
+};
+
+RASTEL_AVX2_TARGET inline bool sameTables(const Bgr24Pairs& p, const std::uint8_t* blue, const std::uint8_t* green,
+                                          const std::uint8_t* red) {
+    __m256i differ = _mm256_setzero_si256();
+    for (int c = 0; c < 256; c += 32) {
+        differ = _mm256_or_si256(differ, _mm256_xor_si256(loadAny(p.blue + c), loadAny(blue + c)));
+        differ = _mm256_or_si256(differ, _mm256_xor_si256(loadAny(p.green + c), loadAny(green + c)));
+        differ = _mm256_or_si256(differ, _mm256_xor_si256(loadAny(p.red + c), loadAny(red + c)));
+    }
+    return _mm256_testz_si256(differ, differ);
+}
+
+RASTEL_AVX2_TARGET void chooseLookup(LineLookup& lookup, std::uint32_t n, const std::uint8_t* blue,
+                                     const std::uint8_t* green, const std::uint8_t* red, std::uint32_t* table,
+                                     Bgr24Pairs* pairs) {
+    lookup.chosen = true;
+    if (pairs) {
+        if (!sameTables(*pairs, blue, green, red)) {
+            std::memcpy(pairs->blue, blue, 256);
+            std::memcpy(pairs->green, green, 256);
+            std::memcpy(pairs->red, red, 256);
+            pairs->made = false;
+            pairs->pixelsSinceChange = 0;
+        }
+        if (!pairs->made) {
+            pairs->pixelsSinceChange += std::min(n, kBgr24PairsPayAfter);
+            if (pairs->pixelsSinceChange >= kBgr24PairsPayAfter) {
+                makeColourTableAvx2(blue, green, red, table);
+                lookup.tableMade = true;
+                makePairsAvx2(table, pairs->colours);
+                pairs->made = true;
+            }
+        }
+        if (pairs->made) {
+            lookup.pairs = pairs->colours;
+            return;
+        }
+    }
+    if (!lookup.tableMade) makeColourTableAvx2(blue, green, red, table);
+    lookup.tableMade = true;
 }
 
 // Entries base to base + 15 of a 256-byte table in both lanes.
@@ -257,16 +372,16 @@ bool permuteExpansionAvailable() { return win16::processorHas(win16::VectorLevel
 
 bool avx2ExpansionAvailable() { return win16::processorHas(win16::VectorLevel::Avx2); }
 
-// The whole 32-pixel groups of the line; true when the table was made.
+// The whole 32-pixel groups of the line.
 // Two copies, so that the loop without slices keeps its registers and its
 // layout (a shared loop took granite's shuffle steps out of line).
 template <bool Slices>
-RASTEL_AVX2_TARGET inline bool expandGroupsAvx2(const std::uint8_t* px, std::uint32_t groups,
+RASTEL_AVX2_TARGET inline void expandGroupsAvx2(const std::uint8_t* px, std::uint32_t groups, std::uint32_t n,
                                                 const std::uint8_t* blue, const std::uint8_t* green,
-                                                const std::uint8_t* red, std::uint32_t* table, std::uint8_t* out) {
+                                                const std::uint8_t* red, std::uint32_t* table, Bgr24Pairs* pairs,
+                                                LineLookup& lookup, std::uint8_t* out) {
     const __m256i b = sliceOf(blue, 0), g = sliceOf(green, 0), r = sliceOf(red, 0);
     const __m256i above15 = _mm256_set1_epi8(static_cast<char>(0xF0));
-    bool tableMade = false;
     for (std::uint32_t k = 0; k < groups; ++k, px += 32, out += 96) {
         const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(px));
         if (_mm256_testz_si256(x, above15)) {
@@ -282,21 +397,22 @@ RASTEL_AVX2_TARGET inline bool expandGroupsAvx2(const std::uint8_t* px, std::uin
                 continue;
             }
         }
-        // Larger indices: the table's colours, eight gathered into a vector
-        // by scalar loads (the gather instruction measured slower).
-        if (!tableMade) {
-            makeColourTableAvx2(blue, green, red, table);
-            tableMade = true;
+        if (!lookup.chosen) chooseLookup(lookup, n, blue, green, red, table, pairs);
+        if (lookup.pairs) {
+            for (int e = 0; e < 3; ++e) storeEight(expandEightPairs(px + 8 * e, lookup.pairs), out + 24 * e);
+            storeEightExactly(expandEightPairs(px + 24, lookup.pairs), out + 72);
+            continue;
         }
+        // The table's colours, eight gathered into a vector by scalar loads
+        // (the gather instruction measured slower).
         for (int e = 0; e < 3; ++e) storeEight(expandEight(px + 8 * e, table), out + 24 * e);
         storeEightExactly(expandEight(px + 24, table), out + 72);
     }
-    return tableMade;
 }
 
 RASTEL_AVX2_TARGET void expandBgr24Avx2(const std::uint8_t* px, std::uint32_t n, const std::uint8_t* blue,
                                         const std::uint8_t* green, const std::uint8_t* red, std::uint32_t* table,
-                                        std::uint8_t* out) {
+                                        Bgr24Pairs* pairs, std::uint8_t* out) {
     const std::uint32_t groups = n / 32;
     // Up to the first group with an index above 15 no choice is needed,
     // and a line that has none (line art, dithered pictures) is not sampled.
@@ -310,15 +426,25 @@ RASTEL_AVX2_TARGET void expandBgr24Avx2(const std::uint8_t* px, std::uint32_t n,
             expandSmall32(x, b, g, r, out + 96 * k);
         }
     }
-    const std::uint8_t* rest = px + 32 * k;
-    std::uint8_t* restOut = out + 96 * k;
-    const bool tableMade =
-        k < groups && (mostGroupsInOneSlice(rest, n - 32 * k)
-                           ? expandGroupsAvx2<true>(rest, groups - k, blue, green, red, table, restOut)
-                           : expandGroupsAvx2<false>(rest, groups - k, blue, green, red, table, restOut));
+    LineLookup lookup;
+    if (k < groups) {
+        const std::uint8_t* rest = px + 32 * k;
+        std::uint8_t* restOut = out + 96 * k;
+        if (mostGroupsInOneSlice(rest, n - 32 * k))
+            expandGroupsAvx2<true>(rest, groups - k, n, blue, green, red, table, pairs, lookup, restOut);
+        else
+            expandGroupsAvx2<false>(rest, groups - k, n, blue, green, red, table, pairs, lookup, restOut);
+    }
     std::uint32_t i = 32 * groups;
     out += 96 * groups;
-    if (i + 8 <= n && !tableMade) makeColourTableAvx2(blue, green, red, table);
+    if (i + 8 <= n) {
+        if (!lookup.chosen) chooseLookup(lookup, n, blue, green, red, table, pairs);
+        if (lookup.pairs) {
+            expandThroughPairs(px + i, n - i, lookup.pairs, out);
+            return;
+        }
+        if (!lookup.tableMade) makeColourTableAvx2(blue, green, red, table);
+    }
     for (; i + 8 <= n; i += 8, out += 24) storeEightExactly(expandEight(px + i, table), out);
     // Fewer than 8 left: a byte at a time, nothing past the line.
     for (; i < n; ++i, out += 3) {
@@ -351,7 +477,7 @@ bool permuteExpansionAvailable() { return false; }
 bool avx2ExpansionAvailable() { return false; }
 
 void expandBgr24Avx2(const std::uint8_t* px, std::uint32_t n, const std::uint8_t* blue, const std::uint8_t* green,
-                     const std::uint8_t* red, std::uint32_t* table, std::uint8_t* out) {
+                     const std::uint8_t* red, std::uint32_t* table, Bgr24Pairs*, std::uint8_t* out) {
     expandBgr24Portable(px, n, blue, green, red, table, out);
 }
 
