@@ -1,20 +1,29 @@
-"""Lowest decode times per build, from lines "BUILD NAME MS" on standard
-input (BUILD the index of a build directory given as an argument, NAME a
-decode_bench name such as memory/rastel/photo.gif/real_time).
+"""Lowest decode times per build, from lines "BUILD NAME MS [ROUND]" on
+standard input (BUILD the index of a build directory given as an argument,
+NAME a decode_bench name such as memory/rastel/photo.gif/real_time, ROUND
+the round, one process of that build).
 
 Prints per path and file each build's lowest time, its ratio to giflib's
 lowest time in the same process, and its time against the first build's.
+The window path's cost against the plain output loop is given from the
+lowest times and, where rounds are given, as the median and range of the
+ratio within each process (the plain loop alone moves 10-30 % between
+processes on a shared host, so one lowest time can make the ratio).
 """
+import statistics
 import sys
 
 
 def main() -> None:
     builds = sys.argv[1:]
     low: dict[tuple[int, str], float] = {}
+    per_round: dict[tuple[int, str], dict[str, float]] = {}  # (build, round) -> name -> ms
     for line in sys.stdin:
-        build, name, ms = line.split()
+        build, name, ms, *round_ = line.split()
         key = (int(build), name)
         low[key] = min(low.get(key, float(ms)), float(ms))
+        if round_:
+            per_round.setdefault((int(build), round_[0]), {})[name] = float(ms)
     cases = sorted({(name.split("/")[0], name.split("/")[2]) for (_, name) in low})
     for i, build in enumerate(builds):
         print(f"build {i}: {build}")
@@ -48,6 +57,21 @@ def main() -> None:
                     continue
                 row += f"{window - memory:8.3f} /{plain:6.3f} ms {(window - memory) / plain:6.2f}"
             print(row)
+        if per_round:
+            print()
+            print("the same ratio within each process: median [lowest - highest] over rounds")
+            print(f"{'file':45}" + "".join(f"{'build ' + str(i):>27}" for i in range(len(builds))))
+            for image in images:
+                row = f"{image:45}"
+                for i in range(len(builds)):
+                    names = [f"{p}/{image}/real_time" for p in ("window24/rastel", "memory/rastel", "window24/plain")]
+                    ratios = sorted((t[names[0]] - t[names[1]]) / t[names[2]]
+                                    for (b, _), t in per_round.items() if b == i and all(n in t for n in names))
+                    if not ratios:
+                        row += f"{'-':>27}"
+                        continue
+                    row += f"{statistics.median(ratios):6.2f} [{ratios[0]:4.2f}-{ratios[-1]:4.2f}] {len(ratios):3d} runs"
+                print(row)
 
 
 if __name__ == "__main__":

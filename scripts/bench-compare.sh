@@ -43,6 +43,6 @@ for round in $(seq "$rounds"); do
     b=$(( (round + k) % n ))
     LD_LIBRARY_PATH=${libs[$b]}${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH} OSTREL_SIMD=${levels[$b]} taskset -c "$core" "${benches[$b]}" --benchmark_filter="$filter" --benchmark_repetitions=1 \
         --benchmark_min_time=0.2 2>/dev/null |
-      awk -v b="$b" '/^[a-z0-9]+\/(rastel|giflib|plain)\// { v = $2; if ($3 == "us") v /= 1000; print b, $1, v }'
+      awk -v b="$b" -v r="$round" '/^[a-z0-9]+\/(rastel|giflib|plain)\// { v = $2; if ($3 == "us") v /= 1000; print b, $1, v, r }'
   done
 done | python3 "$(dirname "$0")/../bench/lowest_times.py" "$@"
