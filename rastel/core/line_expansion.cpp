@@ -254,7 +254,9 @@ RASTEL_AVX2_TARGET inline bool sameTables(const Bgr24Pairs& p, const std::uint8_
     return _mm256_testz_si256(differ, differ);
 }
 
-RASTEL_AVX2_TARGET void chooseLookup(LineLookup& lookup, std::uint32_t n, const std::uint8_t* blue,
+// `left`: the line's pixels from the first group that needs it, counted
+// towards the pair table.
+RASTEL_AVX2_TARGET void chooseLookup(LineLookup& lookup, std::uint32_t left, const std::uint8_t* blue,
                                      const std::uint8_t* green, const std::uint8_t* red, std::uint32_t* table,
                                      Bgr24Pairs* pairs) {
     lookup.chosen = true;
@@ -267,7 +269,7 @@ RASTEL_AVX2_TARGET void chooseLookup(LineLookup& lookup, std::uint32_t n, const 
             pairs->pixelsSinceChange = 0;
         }
         if (!pairs->made) {
-            pairs->pixelsSinceChange += std::min(n, kBgr24PairsPayAfter);
+            pairs->pixelsSinceChange += std::min(left, kBgr24PairsPayAfter);
             if (pairs->pixelsSinceChange >= kBgr24PairsPayAfter) {
                 makeColourTableAvx2(blue, green, red, table);
                 lookup.tableMade = true;
@@ -376,7 +378,7 @@ bool avx2ExpansionAvailable() { return win16::processorHas(win16::VectorLevel::A
 // Two copies, so that the loop without slices keeps its registers and its
 // layout (a shared loop took granite's shuffle steps out of line).
 template <bool Slices>
-RASTEL_AVX2_TARGET inline void expandGroupsAvx2(const std::uint8_t* px, std::uint32_t groups, std::uint32_t n,
+RASTEL_AVX2_TARGET inline void expandGroupsAvx2(const std::uint8_t* px, std::uint32_t groups, const std::uint8_t* end,
                                                 const std::uint8_t* blue, const std::uint8_t* green,
                                                 const std::uint8_t* red, std::uint32_t* table, Bgr24Pairs* pairs,
                                                 LineLookup& lookup, std::uint8_t* out) {
@@ -397,7 +399,8 @@ RASTEL_AVX2_TARGET inline void expandGroupsAvx2(const std::uint8_t* px, std::uin
                 continue;
             }
         }
-        if (!lookup.chosen) chooseLookup(lookup, n, blue, green, red, table, pairs);
+        if (!lookup.chosen)
+            chooseLookup(lookup, static_cast<std::uint32_t>(end - px), blue, green, red, table, pairs);
         if (lookup.pairs) {
             for (int e = 0; e < 3; ++e) storeEight(expandEightPairs(px + 8 * e, lookup.pairs), out + 24 * e);
             storeEightExactly(expandEightPairs(px + 24, lookup.pairs), out + 72);
@@ -431,14 +434,14 @@ RASTEL_AVX2_TARGET void expandBgr24Avx2(const std::uint8_t* px, std::uint32_t n,
         const std::uint8_t* rest = px + 32 * k;
         std::uint8_t* restOut = out + 96 * k;
         if (mostGroupsInOneSlice(rest, n - 32 * k))
-            expandGroupsAvx2<true>(rest, groups - k, n, blue, green, red, table, pairs, lookup, restOut);
+            expandGroupsAvx2<true>(rest, groups - k, px + n, blue, green, red, table, pairs, lookup, restOut);
         else
-            expandGroupsAvx2<false>(rest, groups - k, n, blue, green, red, table, pairs, lookup, restOut);
+            expandGroupsAvx2<false>(rest, groups - k, px + n, blue, green, red, table, pairs, lookup, restOut);
     }
     std::uint32_t i = 32 * groups;
     out += 96 * groups;
     if (i + 8 <= n) {
-        if (!lookup.chosen) chooseLookup(lookup, n, blue, green, red, table, pairs);
+        if (!lookup.chosen) chooseLookup(lookup, n - i, blue, green, red, table, pairs);
         if (lookup.pairs) {
             expandThroughPairs(px + i, n - i, lookup.pairs, out);
             return;
