@@ -7,6 +7,10 @@
 
 #include <algorithm>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <cpuid.h>
+#endif
+
 #include "core/line_expansion.h"
 #include "core/nibble_packing.h"
 #include "engine_state.h"
@@ -17,6 +21,19 @@ namespace {
 
 // The AVX2 expansion's pair table: like State, one decode's at a time.
 Bgr24Pairs pairs;
+
+// The pair table's 512 KB pay only where they stay in the second-level
+// cache beside the lines: a cache of at least 1 MB a core. Elsewhere the
+// four-byte table does the look-ups.
+bool pairTableFitsCache() {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (!__get_cpuid(0x80000006, &eax, &ebx, &ecx, &edx)) return false;
+    return (ecx >> 16) >= 1024;  // kilobytes
+#else
+    return false;
+#endif
+}
 
 inline std::uint32_t clampCount(std::uint32_t n, std::uint32_t limit) { return n < limit ? n : limit; }
 
@@ -48,10 +65,12 @@ void expandLineBgr24From(const std::uint8_t* px, std::uint32_t n) {
         case win16::VectorLevel::Avx512:
             expandBgr24Permute(px, n, State.DacBlue, State.DacGreen, State.DacRed, State.TgaBuffer);
             break;
-        case win16::VectorLevel::Avx2:
-            expandBgr24Avx2(px, n, State.DacBlue, State.DacGreen, State.DacRed, State.Bgr24Table, &pairs,
-                            State.TgaBuffer);
+        case win16::VectorLevel::Avx2: {
+            static const bool usePairs = pairTableFitsCache();
+            expandBgr24Avx2(px, n, State.DacBlue, State.DacGreen, State.DacRed, State.Bgr24Table,
+                            usePairs ? &pairs : nullptr, State.TgaBuffer);
             break;
+        }
         case win16::VectorLevel::Plain:
             expandBgr24Portable(px, n, State.DacBlue, State.DacGreen, State.DacRed, State.Bgr24Table,
                                 State.TgaBuffer);
