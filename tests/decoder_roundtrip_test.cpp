@@ -19,7 +19,8 @@ using namespace testsupport;
 
 enum class Content {
     Random,
-    Runs
+    Runs,
+    Bands
 };
 
 std::vector<uint8_t> makePixels(int width, int height, int colours, Content content, uint32_t seed) {
@@ -27,6 +28,18 @@ std::vector<uint8_t> makePixels(int width, int height, int colours, Content cont
     std::vector<uint8_t> px(size_t(width) * size_t(height));
     if (content == Content::Random) {
         for (auto& p : px) p = uint8_t(rng() % unsigned(colours));
+    } else if (content == Content::Bands) {
+        // Dithered gradients, where long and short strings mix, between
+        // bands of noise: the decoder's runs change their ways of writing
+        // strings many times, across clear codes and history slides.
+        for (int y = 0; y < height; ++y) {
+            const bool noise = (y / 7) % 3 == 2;
+            for (int x = 0; x < width; ++x) {
+                const unsigned level = unsigned(x) * unsigned(colours) / unsigned(width);
+                const unsigned v = noise ? rng() : level + (rng() % 8 == 0);
+                px[size_t(y) * size_t(width) + size_t(x)] = uint8_t(v % unsigned(colours));
+            }
+        }
     } else {
         // Long runs of one colour, some longer than a line.
         size_t at = 0;
@@ -44,7 +57,9 @@ std::vector<uint8_t> makePixels(int width, int height, int colours, Content cont
 void roundTrip(int width, int height, int colours, bool interlaced, Content content, uint32_t seed) {
     SCOPED_TRACE(::testing::Message() << width << "x" << height << ", " << colours << " colours, "
                                       << (interlaced ? "interlaced, " : "plain, ")
-                                      << (content == Content::Random ? "random" : "runs"));
+                                      << (content == Content::Random ? "random"
+                                          : content == Content::Runs ? "runs"
+                                                                     : "bands"));
     std::vector<uint8_t> pixels = makePixels(width, height, colours, content, seed);
     EncodedImage enc = encodeWithGiflib(pixels, width, height, colours, interlaced);
     ASSERT_FALSE(enc.data.empty());
@@ -89,6 +104,13 @@ TEST_F(DecoderRoundTrip, WidthsFromOneTo6148) {
         roundTrip(width, 13, 256, false, Content::Random, uint32_t(width));
         roundTrip(width, 13, 4, true, Content::Runs, uint32_t(width) + 1);
     }
+}
+
+TEST_F(DecoderRoundTrip, GradientsBetweenNoise) {
+    roundTrip(6000, 120, 256, false, Content::Bands, 95);
+    roundTrip(3000, 90, 64, true, Content::Bands, 94);
+    roundTrip(1024, 200, 4, false, Content::Bands, 93);
+    roundTrip(6000, 200, 16, false, Content::Bands, 90);
 }
 
 TEST_F(DecoderRoundTrip, FilesFarLargerThanOneBlock) {

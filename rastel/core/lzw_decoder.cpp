@@ -20,6 +20,12 @@
 // nothing, so that its state stays in registers; it refills the bit buffer
 // eight bytes at a time, also across a length byte into the next sub-block
 // of the block. Everything else takes the general step.
+//
+// Where most strings are long, which of the two ways a string takes is
+// close to a coin toss, and the branch between them costs more than the
+// copy: such runs copy short strings from their places too (a string's
+// place once it has one; short strings defined by the plain runs have
+// none).
 #include <rastel/rastel.h>
 
 #include <algorithm>
@@ -151,6 +157,13 @@ inline std::uint32_t specialEntry(std::uint32_t codeSize, std::uint32_t mask) {
     return codeSize < 12 ? mask : kMaxCodes;
 }
 
+// How a run of the fast loop writes strings and makes entries.
+enum RunKind : int {
+    kShortRun,   // short strings held in their entries, each entry made one way
+    kMixedRun,   // both forms of every entry made, no branch on the old length
+    kPlacedRun,  // as kMixedRun, and every string with a place copied from it
+};
+
 class Decoder {
 public:
     void run();
@@ -160,7 +173,7 @@ private:
     static constexpr std::uint32_t kRunEnded = 0x10000;  // the next code needs the byte input's slow path
     static constexpr std::uint32_t kLineFull = 0x10001;  // the last string completed a line
 
-    template <bool MixedLengths>
+    template <RunKind Kind>
     std::uint32_t fastRun();
     bool stitch(const std::uint8_t*& c, const std::uint8_t*& l, std::uint64_t& b, std::uint32_t& nb);
     bool step(std::uint32_t code);
@@ -173,6 +186,7 @@ private:
     bool walk(std::uint32_t code, std::uint32_t& L, std::uint32_t& fc);
     bool overrun(std::uint32_t code);
     void slide();
+    void keepPlaces();
     std::uint32_t at(const std::uint8_t* p) const { return static_cast<std::uint32_t>(p - hist); }
     void finish();
 
@@ -219,8 +233,12 @@ private:
     std::uint8_t* out = hist;
     std::uint8_t* lineStart = hist;
     std::uint8_t* lineEnd = hist + width;
-    bool overran = false;          // a chain ran past LzwStack
-    bool mixedLengths = false;     // see the end of fastRun
+    bool overran = false;         // a chain ran past LzwStack
+    RunKind runKind = kShortRun;  // see the end of fastRun
+    // Since the first kPlacedRun, every code's place is one where its string
+    // is, or all ones: a clear code forgets the places of the codes it
+    // redefines.
+    bool placesKept = false;
     bool pixelBufferOwed = false;  // the last line output, before lineStart, is not in PixelBuffer
     // Nothing that the line output reads for this choice changes during a
     // decode, so it is made once.
@@ -263,7 +281,7 @@ inline bool Decoder::stitch(const std::uint8_t*& c, const std::uint8_t*& l, std:
 // Returns the first code it does not take (already fetched), kRunEnded
 // before a fetch it cannot do, or kLineFull after a string that completed a
 // line.
-template <bool MixedLengths>
+template <RunKind Kind>
 [[gnu::noinline]] std::uint32_t Decoder::fastRun() {
     const std::uint8_t* c = cur;
     std::uint64_t b = bits;
@@ -276,6 +294,7 @@ template <bool MixedLengths>
     std::uint8_t* const start = out;
     std::uint8_t* o = start;
     std::uint32_t result = kRunEnded;
+    std::size_t shorts = 0;  // strings of up to 8 pixels, counted in mixed runs
     // One code; false when it ends the loop, with result set. Unless
     // `checked`, the caller knows that the entry this code adds is a plain
     // one (the code width and the table's fullness stay as they are).
@@ -285,9 +304,28 @@ template <bool MixedLengths>
         nb -= size;
         std::size_t L;
         std::uint32_t fc;
-        if (code < next) [[likely]] {
+        if (Kind == kPlacedRun && code < next) [[likely]] {
+            L = State.LzwLength[code];
+            shorts += L - 1 < 8;
+            const std::uint32_t from = State.LzwOccurrence[code];
+            const std::uint32_t here = static_cast<std::uint32_t>(o - h);
+            if ((L != 0) & (from < here)) [[likely]] {
+                copyString(o, h + from, L);
+                fc = *o;
+            } else if (L - 1 < 8) {
+                // A short string without a place yet.
+                const std::uint64_t chunk = State.LzwChunk[code];
+                store8(o, chunk);
+                fc = static_cast<std::uint8_t>(chunk);
+            } else {
+                result = code;
+                return false;
+            }
+            State.LzwOccurrence[code] = here;
+        } else if (code < next) [[likely]] {
             L = State.LzwLength[code];
             if (L - 1 < 8) [[likely]] {
+                if constexpr (Kind != kShortRun) ++shorts;
                 const std::uint64_t chunk = State.LzwChunk[code];
                 store8(o, chunk);
                 fc = static_cast<std::uint8_t>(chunk);
@@ -317,7 +355,7 @@ template <bool MixedLengths>
             return false;
         }
         if (!decltype(checked)::value || next < special) [[likely]] {
-            if constexpr (MixedLengths)
+            if constexpr (Kind != kShortRun)
                 makeEntryEitherWay(next, old, static_cast<std::uint32_t>(plen), fc, o);
             else
                 makeSoundEntry(next, old, static_cast<std::uint32_t>(plen), fc, o);
@@ -356,11 +394,17 @@ template <bool MixedLengths>
     lim = l;
     // Strings of more than 8 pixels on average (a line or so of codes to
     // tell): long and short strings mix, and the next run makes its entries
-    // without a branch on their length. The codes taken are counted from
-    // the bits taken, at the width they end with; a sub-block's length byte
-    // counts too, and neither moves the count much.
+    // without a branch on their length; where fewer than half of them were
+    // short, it copies the short ones from their places too (wide gradients:
+    // 0.7 of the time; with runs of short strings between long ones, as in
+    // line art, one more way each is slower). The codes taken are counted
+    // from the bits taken, at the width they end with; a sub-block's length
+    // byte counts too, and neither moves the count much.
     const std::size_t codes = ((c - cur) * 8 + nbits - nb) / size;
-    if (codes >= 64) mixedLengths = static_cast<std::size_t>(o - start) > 8 * codes;
+    if (codes >= 64) {
+        const bool mixed = static_cast<std::size_t>(o - start) > 8 * codes;
+        runKind = !mixed ? kShortRun : Kind != kShortRun && 2 * shorts < codes ? kPlacedRun : kMixedRun;
+    }
     if (o != start) firstChar = *(o - plen);  // the first pixel of the last string
     cur = c;
     bits = b;
@@ -481,13 +525,23 @@ void Decoder::slide() {
     lineEnd -= shift;
     // An occurrence that moves out of the history becomes all ones, beyond
     // any place in it. Occurrences lie below 2^31, so one sign test per
-    // entry, without a branch, tells where each one goes.
+    // entry, without a branch, tells where each one goes. The roots' places
+    // move too.
     std::uint32_t* const occurrences = State.LzwOccurrence;
-    const std::uint32_t first = clear + 2, last = nextCode;
-    for (std::uint32_t c = first; c < last; ++c) {
+    const std::uint32_t last = nextCode;
+    for (std::uint32_t c = 0; c < last; ++c) {
         const auto moved = static_cast<std::int32_t>(occurrences[c] - shift);
         occurrences[c] = static_cast<std::uint32_t>(moved | (moved >> 31));
     }
+}
+
+// Before the first kPlacedRun: only the long strings defined so far have
+// places of their own strings (the table is this call's); every other
+// place is forgotten.
+void Decoder::keepPlaces() {
+    for (std::uint32_t c = 0; c < kMaxCodes; ++c)
+        if (c >= nextCode || State.LzwLength[c] <= 8) State.LzwOccurrence[c] = ~0u;
+    placesKept = true;
 }
 
 // A string taken from the table's chains onto LzwStack and then to out: a
@@ -547,6 +601,7 @@ bool Decoder::step(std::uint32_t code) {
         if (code == endCode) return false;
         if (code == clear) {
             if (nextCode != clear + 2) inCode = oldCode;  // a string step came since the last set-up
+            if (placesKept) std::fill(State.LzwOccurrence + clear + 2, State.LzwOccurrence + nextCode, ~0u);
             nextCode = clear + 2;
             codeSize = minCodeSize + 1;
             mask = CodeMasks[codeSize - 1];
@@ -611,7 +666,10 @@ void Decoder::run() {
             going = fetchCode(code) && step(code);
             continue;
         }
-        code = mixedLengths ? fastRun<true>() : fastRun<false>();
+        if (runKind == kPlacedRun && !placesKept) keepPlaces();
+        code = runKind == kPlacedRun  ? fastRun<kPlacedRun>()
+               : runKind == kMixedRun ? fastRun<kMixedRun>()
+                                      : fastRun<kShortRun>();
         if (code == kLineFull) {
             going = lineFull();
         } else if (code != kRunEnded) {
