@@ -230,14 +230,23 @@ bool Screen::show(uint16_t display, bool wait) {
     auto job = [this, display, shown] {
         if (closed()) return;
         WIN16_DISPLAY_LAYOUT layout;
+        const XImage* before = image_;
         if (!Win16DisplayLayout(display, &layout) || !makeWindow(layout.width, layout.height)) return;
         dropDisplay();
+        // The window still holds what painted_ says in a display of the same
+        // true-colour format: only the rows that differ need painting again.
+        const bool sameFormat = image_ == before && layout.bitsPerPixel > 8 &&
+                                layout.bitsPerPixel == layout_.bitsPerPixel && layout.width == layout_.width &&
+                                layout.height == layout_.height && layout.stride == layout_.stride;
         layout_ = layout;
         display_ = display;
         colourKnown_ = false;
-        copy_.assign(static_cast<size_t>(layout.stride) * static_cast<size_t>(layout.height), 0);
-        painted_.assign(copy_.size(), 0);
-        paintAll_ = true;
+        const size_t bytes = static_cast<size_t>(layout.stride) * static_cast<size_t>(layout.height);
+        if (!sameFormat) {
+            copy_.assign(bytes, 0);
+            painted_.assign(bytes, 0);
+        }
+        paintAll_ = !sameFormat;
         changedRows_.assign(static_cast<size_t>(layout.height), 0);
         line_.assign(static_cast<size_t>(layout.width), 0);
         Win16TrackDisplay(display, 1);  // every row counts as drawn on: the first look takes them all
@@ -612,6 +621,8 @@ void Screen::putRows(int32_t top, int32_t bottom) {
 }
 
 void Screen::bringUpToDate() {
+    // Rows put on a window not yet on the desktop are lost: then it is put whole.
+    const bool wasMapped = mapped_;
     refresh();
     if (window_ == 0 || image_ == nullptr) return;
     // What is drawn before the window is on the desktop is lost: wait for it.
@@ -627,8 +638,9 @@ void Screen::bringUpToDate() {
         poll(&fd, 1, 50);
     }
     if (window_ == 0) return;  // closed meanwhile
-    XPutImage(x_, window_, gc_, image_, 0, 0, 0, 0, static_cast<unsigned>(image_->width),
-              static_cast<unsigned>(image_->height));
+    if (!wasMapped)
+        XPutImage(x_, window_, gc_, image_, 0, 0, 0, 0, static_cast<unsigned>(image_->width),
+                  static_cast<unsigned>(image_->height));
     XSync(x_, False);
 }
 
