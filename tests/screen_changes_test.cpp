@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 #include <win16/win16.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gdi_world.h"
@@ -144,6 +146,45 @@ TEST(ScreenChanges, TakesAtMostSoManyRowsAndSaysWhereToGoOn) {
         for (int y = 0; y < 5; ++y)
             if (follow.changed[static_cast<size_t>(y)]) rows.insert(y);
         EXPECT_EQ(s.rows, rows);
+    }
+}
+
+// A take while another thread draws gives way to the drawing calls but
+// always gets on, and once the drawing stops the copy holds every row as
+// it was drawn last.
+TEST(ScreenChanges, TakesWhileAnotherThreadDrawsAndMissesNoRow) {
+    constexpr int16_t kWidth = 64, kHeight = 48;
+    constexpr int kFrames = 300;
+    World world(24, kWidth, kHeight);
+    Follower follow(world.display);
+    auto shade = [](int frame, int row) { return static_cast<uint8_t>(frame * 7 + row); };
+    std::atomic<bool> drawing{true};
+    std::thread drawer([&] {
+        const BITMAPINFO info = header24(kWidth, 1);
+        std::vector<uint8_t> line(kWidth * 3);
+        for (int frame = 0; frame < kFrames; ++frame)
+            for (int row = 0; row < kHeight; ++row) {
+                std::fill(line.begin(), line.end(), shade(frame, row));
+                SetDIBitsToDevice(world.dc, 0, row, kWidth, 1, 0, 0, 0, 1, line.data(), &info, DIB_RGB_COLORS);
+            }
+        drawing.store(false);
+    });
+    int looks = 0;
+    for (bool last = false; !last; ++looks) {
+        last = !drawing.load();
+        for (int32_t y = 0; y < kHeight;) {
+            const int32_t next = Win16TakeDisplayRows(world.display, y, kHeight, follow.copy.data(),
+                                                      static_cast<uint32_t>(follow.copy.size()), follow.changed.data());
+            ASSERT_GT(next, y);
+            y = next;
+        }
+    }
+    drawer.join();
+    EXPECT_GE(looks, 1);
+    for (int row = 0; row < kHeight; ++row) {
+        SCOPED_TRACE(row);
+        const uint8_t* p = follow.pixel24(0, row);
+        EXPECT_EQ(std::vector<uint8_t>(kWidth * 3, shade(kFrames - 1, row)), std::vector<uint8_t>(p, p + kWidth * 3));
     }
 }
 

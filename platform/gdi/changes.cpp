@@ -3,7 +3,10 @@
 #include <win16/screen.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "gdi/objects.h"
 #include "screen_pace.h"
@@ -17,13 +20,45 @@ namespace {
 thread_local bool drewOnFollowedDisplay = false;
 
 // Tries before a drawing call sleeps on the lock: some tens of microseconds,
-// far more than the screen holds it for.
+// far more than the screen keeps it once a drawing call waits.
 constexpr int kSpins = 1024;
+
+// Drawing calls between their start and the release of the lock. The
+// screen takes the lock only while there is none and lets go after the row
+// it is copying as soon as one comes: the drawing call then waits for one
+// row at most, and never for a sleeping screen to be woken (which would
+// cost it a system call in its unlock).
+std::atomic<int> drawersAround{0};
+
+// How long the screen looks for a moment between drawing calls before it
+// waits its turn like any other caller.
+constexpr auto kSpinBeforeNap = std::chrono::microseconds(20);
+constexpr auto kNap = std::chrono::microseconds(50);
+constexpr auto kMostPatience = std::chrono::milliseconds(2);
 
 inline void relax() {
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_ia32_pause();
 #endif
+}
+
+// The GDI lock for the screen's take, in a moment when no drawing call is
+// under way; after kMostPatience it waits for the lock all the same, so that
+// a program drawing without pause is still shown.
+std::unique_lock<std::mutex> lockBetweenDrawingCalls() {
+    using Clock = std::chrono::steady_clock;
+    std::mutex& lock = gdiLock();
+    const auto start = Clock::now();
+    for (auto now = start; now - start < kMostPatience;) {
+        for (int i = 0; i < 64; ++i) {
+            if (drawersAround.load(std::memory_order_acquire) == 0 && lock.try_lock())
+                return std::unique_lock<std::mutex>(lock, std::adopt_lock);
+            relax();
+        }
+        now = Clock::now();
+        if (now - start >= kSpinBeforeNap) std::this_thread::sleep_for(kNap);
+    }
+    return std::unique_lock<std::mutex>(lock);
 }
 
 }  // namespace
@@ -39,6 +74,7 @@ void noteDrawn(Display& d, int32_t top, int32_t bottom) {
 }
 
 DrawingCall::DrawingCall() {
+    drawersAround.fetch_add(1, std::memory_order_acq_rel);
     std::mutex& lock = gdiLock();
     for (int i = 0; i < kSpins; ++i) {
         if (lock.try_lock()) return;
@@ -49,6 +85,7 @@ DrawingCall::DrawingCall() {
 
 DrawingCall::~DrawingCall() {
     gdiLock().unlock();
+    drawersAround.fetch_sub(1, std::memory_order_release);
     if (!drewOnFollowedDisplay) return;
     drewOnFollowedDisplay = false;
     win16::screen::paceDraw();
@@ -97,7 +134,7 @@ int Win16TrackDisplay(uint16_t display, int on) {
 
 int32_t Win16TakeDisplayRows(uint16_t display, int32_t from, int32_t maxRows, uint8_t* copy, uint32_t capacity,
                              uint8_t* changed) {
-    std::lock_guard<std::mutex> hold(gdiLock());
+    const std::unique_lock<std::mutex> hold = lockBetweenDrawingCalls();
     Display* d = handles().get<Display>(display);
     if (d == nullptr || d->changedRows.empty() || copy == nullptr || changed == nullptr) return -1;
     if (static_cast<uint64_t>(d->stride) * static_cast<uint64_t>(d->height) > capacity) return -1;
@@ -109,6 +146,7 @@ int32_t Win16TakeDisplayRows(uint16_t display, int32_t from, int32_t maxRows, ui
         d->changedRows[static_cast<size_t>(y)] = 0;
         changed[y] = 1;
         ++taken;
+        if (drawersAround.load(std::memory_order_relaxed) != 0) return y + 1;
     }
     return y;
 }

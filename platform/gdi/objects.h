@@ -164,9 +164,10 @@ void refreshNearest(Display& d);
 void noteDrawn(Display& d, int32_t top, int32_t bottom);
 
 // The GDI lock as a drawing call holds it. The desktop screen copies rows
-// under the lock a few kilobytes at a time; a drawing call that finds it
-// taken spins for that moment rather than sleeping, which on a busy machine
-// could cost it its turn on the processor. Once the lock is released, a call
+// under the lock only between drawing calls and lets go after the row it is
+// at once one comes; a drawing call that finds it taken spins for that
+// moment rather than sleeping, which on a busy machine could cost it its
+// turn on the processor. Once the lock is released, a call
 // that drew on a display shown on the desktop is held to the screen's pace.
 class DrawingCall {
 public:

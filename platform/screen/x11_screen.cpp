@@ -2,8 +2,8 @@
 // display, and the keys pressed in it.
 //
 // One thread of the module's own owns the connection to the X server: it
-// takes the rows drawn on the display since its last look, a few at a time
-// so that drawing calls never wait long for the GDI lock, turns them into
+// takes the rows drawn on the display since its last look, between drawing
+// calls so that they never wait long for the GDI lock, turns them into
 // the desktop's pixels, sends them, and feeds key presses and releases to
 // the stand-in's keyboard. It looks at most fifty times a second, so a
 // decode pays for little more than one copy of each row it draws. Host
@@ -47,8 +47,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto kRefreshPeriod = std::chrono::milliseconds(20);
 constexpr auto kMapWait = std::chrono::seconds(2);
-// Rows copied under one hold of the GDI lock: about 8 KB, a microsecond or two.
-constexpr int32_t kBytesPerTake = 8 * 1024;
+// Rows copied under one hold of the GDI lock, some tens of microseconds: a
+// drawing call that comes meanwhile waits for one row only (the take gives
+// way to it), and a few holds a look keep the lock's traffic small.
+constexpr int32_t kBytesPerTake = 256 * 1024;
 // Events not yet taken; a program that never takes them loses the oldest.
 constexpr size_t kMostEvents = 512;
 
