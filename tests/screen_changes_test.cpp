@@ -149,6 +149,25 @@ TEST(ScreenChanges, TakesAtMostSoManyRowsAndSaysWhereToGoOn) {
     }
 }
 
+// The host keeps its copy; a row drawn again as the copy holds it is no
+// change to it, one that differs in a single byte is.
+TEST(ScreenChanges, RowsDrawnAgainAsTheCopyHoldsThemAreNotChanges) {
+    World world(24, 4, 3);
+    Win16FillWindow(world.wnd, 10, 20, 30);
+    Follower follow(world.display);
+    EXPECT_EQ((std::set<int>{0, 1, 2}), follow.take());
+    Win16FillWindow(world.wnd, 10, 20, 30);
+    EXPECT_EQ(std::set<int>{}, follow.take());
+    const BITMAPINFO info = header24(1, 1);
+    const uint8_t same[4] = {30, 20, 10, 0}, other[4] = {30, 20, 11, 0};
+    SetDIBitsToDevice(world.dc, 3, 1, 1, 1, 0, 0, 0, 1, same, &info, DIB_RGB_COLORS);
+    SetDIBitsToDevice(world.dc, 3, 2, 1, 1, 0, 0, 0, 1, other, &info, DIB_RGB_COLORS);
+    EXPECT_EQ(std::set<int>{2}, follow.take());
+    EXPECT_EQ(11, follow.pixel24(3, 2)[2]);
+    // The row taken without a copy is not taken again.
+    EXPECT_EQ(std::set<int>{}, follow.take());
+}
+
 // A take while another thread draws gives way to the drawing calls but
 // always gets on, and once the drawing stops the copy holds every row as
 // it was drawn last.

@@ -142,9 +142,12 @@ int32_t Win16TakeDisplayRows(uint16_t display, int32_t from, int32_t maxRows, ui
     for (int32_t taken = 0; y < d->height && taken < maxRows; ++y) {
         if (!d->changedRows[static_cast<size_t>(y)]) continue;
         const size_t at = static_cast<size_t>(y) * static_cast<size_t>(d->stride);
-        std::memcpy(copy + at, d->pixels.data() + at, static_cast<size_t>(d->stride));
         d->changedRows[static_cast<size_t>(y)] = 0;
-        changed[y] = 1;
+        // A row drawn again as the copy has it is nothing new to the host.
+        if (std::memcmp(copy + at, d->pixels.data() + at, static_cast<size_t>(d->stride)) != 0) {
+            std::memcpy(copy + at, d->pixels.data() + at, static_cast<size_t>(d->stride));
+            changed[y] = 1;
+        }
         ++taken;
         if (drawersAround.load(std::memory_order_relaxed) != 0) return y + 1;
     }

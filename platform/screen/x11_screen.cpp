@@ -140,8 +140,8 @@ private:
     uint16_t display_ = 0;
     WIN16_DISPLAY_LAYOUT layout_{};
     bool colourKnown_ = false;
-    std::vector<uint8_t> copy_, changedRows_;
-    std::vector<uint8_t> painted_;  // the rows as the window has them, in the display's format
+    std::vector<uint8_t> copy_;  // the rows as the window has them, in the display's format
+    std::vector<uint8_t> changedRows_;
     bool paintAll_ = false;         // the window has another picture: paint every row
     std::vector<uint32_t> line_;
     std::bitset<256> held_;
@@ -235,7 +235,7 @@ bool Screen::show(uint16_t display, bool wait) {
         const XImage* before = image_;
         if (!Win16DisplayLayout(display, &layout) || !makeWindow(layout.width, layout.height)) return;
         dropDisplay();
-        // The window still holds what painted_ says in a display of the same
+        // The window still holds what copy_ says in a display of the same
         // true-colour format: only the rows that differ need painting again.
         const bool sameFormat = image_ == before && layout.bitsPerPixel > 8 &&
                                 layout.bitsPerPixel == layout_.bitsPerPixel && layout.width == layout_.width &&
@@ -244,10 +244,7 @@ bool Screen::show(uint16_t display, bool wait) {
         display_ = display;
         colourKnown_ = false;
         const size_t bytes = static_cast<size_t>(layout.stride) * static_cast<size_t>(layout.height);
-        if (!sameFormat) {
-            copy_.assign(bytes, 0);
-            painted_.assign(bytes, 0);
-        }
+        if (!sameFormat) copy_.assign(bytes, 0);
         paintAll_ = !sameFormat;
         changedRows_.assign(static_cast<size_t>(layout.height), 0);
         line_.assign(static_cast<size_t>(layout.width), 0);
@@ -577,17 +574,9 @@ void Screen::refresh() {
     for (int32_t y = 0; y >= 0 && y < height;)
         y = Win16TakeDisplayRows(display_, y, perTake, copy_.data(), static_cast<uint32_t>(copy_.size()),
                                  changedRows_.data());
-    all = all || paintAll_;
+    // Rows drawn again as they were are not taken: they cost the desktop nothing.
+    if (all || paintAll_) std::fill(changedRows_.begin(), changedRows_.end(), 1);
     paintAll_ = false;
-    const size_t stride = static_cast<size_t>(layout_.stride);
-    for (int32_t y = 0; y < height; ++y) {
-        uint8_t& changed = changedRows_[static_cast<size_t>(y)];
-        // A row drawn again as it was costs the desktop nothing.
-        if (all)
-            changed = 1;
-        else if (changed && std::memcmp(copy_.data() + y * stride, painted_.data() + y * stride, stride) == 0)
-            changed = 0;
-    }
 
     for (int32_t y = 0; y < height;) {
         if (!changedRows_[static_cast<size_t>(y)]) {
@@ -608,7 +597,6 @@ void Screen::putRows(int32_t top, int32_t bottom) {
     for (int32_t y = top; y < bottom; ++y) {
         const size_t at = static_cast<size_t>(y) * static_cast<size_t>(layout_.stride);
         const uint8_t* row = copy_.data() + at;
-        std::memcpy(painted_.data() + at, row, static_cast<size_t>(layout_.stride));
         painter_.paint(row, layout_.bitsPerPixel, width, line_.data());
         if (direct) {
             std::memcpy(image_->data + static_cast<size_t>(y) * static_cast<size_t>(image_->bytes_per_line),

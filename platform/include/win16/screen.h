@@ -105,10 +105,12 @@ WIN16_API int Win16TrackDisplay(uint16_t display, int on);
 /* Copies rows drawn on since they were last taken, looking from row `from`
  * on, at most maxRows of them, into copy at their place in the layout (row
  * y at y * stride; capacity must hold height * stride bytes) and sets
- * changed[y] to 1 for each (changed holds height bytes). Returns the row
- * after the last one looked at (the height once every row was looked at;
- * less also when a drawing call came meanwhile: the take gives way to it
- * after the row it copied), -1 when the display is unknown, not tracked or a buffer too small. */
+ * changed[y] to 1 for each (changed holds height bytes). A row drawn again
+ * as copy already holds it is taken without being copied or set in changed.
+ * Returns the row after the last one looked at: the height once every row
+ * was looked at, less also when a drawing call came meanwhile (the take
+ * gives way to it after the row it was at); -1 when the display is unknown,
+ * not tracked or a buffer too small. */
 WIN16_API int32_t Win16TakeDisplayRows(uint16_t display, int32_t from, int32_t maxRows, uint8_t* copy,
                                        uint32_t capacity, uint8_t* changed);
 
