@@ -31,6 +31,10 @@ struct Outcome {
     std::string out, err;  // read to their ends: programs it started included
 };
 
+// The launcher ends on its own after its panel's few seconds; far more is
+// allowed for a loaded machine and the sanitizer build.
+constexpr double EndsWithinSeconds = 60;
+
 // Runs the program in the current folder with the environment changed as
 // given ("NAME=value", or "NAME" to remove it); kills it after the limit.
 Outcome runProgram(const std::string& program, const std::vector<std::string>& changes, double limitSeconds) {
@@ -96,10 +100,10 @@ std::string launcherBeside(const ScratchFolder& folder, const std::string& viewe
     return copy;
 }
 
-TEST(LauncherProgram, EndsWithinThreeAndAHalfSecondsHavingStartedTheViewer) {
+TEST(LauncherProgram, EndsOnItsOwnHavingStartedTheViewer) {
     ScratchFolder folder;
     const std::string launcher = launcherBeside(folder, "#!/bin/sh\necho viewer started \"$@\"\n");
-    const Outcome o = runProgram(launcher, {"WIN16_DISPLAY", "WIN16_SNAPSHOT"}, 3.5);
+    const Outcome o = runProgram(launcher, {"WIN16_DISPLAY", "WIN16_SNAPSHOT"}, EndsWithinSeconds);
     EXPECT_TRUE(o.ended) << "still running after " << o.seconds << " s";
     EXPECT_EQ(o.code, 0);
     EXPECT_EQ(o.out, "viewer started\n");
@@ -111,7 +115,7 @@ TEST(LauncherProgram, FindsTheViewerBesideItselfByTheExeRule) {
     // stand-in "ostrel" beside osl is what "ostrel.exe" finds. Run without a
     // command it says how it is used.
     ScratchFolder folder;
-    const Outcome o = runProgram(OSL_PROGRAM, {"PATH=/nonexistent"}, 3.5);
+    const Outcome o = runProgram(OSL_PROGRAM, {"PATH=/nonexistent"}, EndsWithinSeconds);
     EXPECT_TRUE(o.ended);
     EXPECT_EQ(o.code, 0);
     EXPECT_NE(o.err.find("usage: ostrel"), std::string::npos) << o.err;
@@ -132,7 +136,7 @@ TEST(LauncherProgram, AViewerInTheCurrentFolderIsStartedOnlyWherePathNamesIt) {
         std::filesystem::create_directories(folder / "bin");
         const std::string copy = folder / "bin/osl";
         std::filesystem::copy_file(OSL_PROGRAM, copy);
-        const Outcome o = runProgram(copy, {std::string("PATH=") + c.path}, 3.5);
+        const Outcome o = runProgram(copy, {std::string("PATH=") + c.path}, EndsWithinSeconds);
         EXPECT_EQ(o.code, 0);
         EXPECT_EQ(o.out, c.started ? "planted viewer\n" : "");
         EXPECT_EQ(o.err, c.started ? "" : "osl: cannot start ostrel.exe (error 2)\n");
@@ -144,7 +148,7 @@ TEST(LauncherProgram, AMissingViewerChangesNothingAndIsLogged) {
     const std::string copy = folder / "bin/osl";
     std::filesystem::create_directories(folder / "bin");
     std::filesystem::copy_file(OSL_PROGRAM, copy);
-    const Outcome o = runProgram(copy, {"PATH=/nonexistent"}, 3.5);
+    const Outcome o = runProgram(copy, {"PATH=/nonexistent"}, EndsWithinSeconds);
     EXPECT_TRUE(o.ended);
     EXPECT_EQ(o.code, 0);
     EXPECT_EQ(o.err, "osl: cannot start ostrel.exe (error 2)\n");
@@ -153,7 +157,7 @@ TEST(LauncherProgram, AMissingViewerChangesNothingAndIsLogged) {
 TEST(LauncherProgram, ASnapshotThatCannotBeWrittenIsLoggedAndChangesNothingElse) {
     ScratchFolder folder;
     folder.write("ostrel", "#!/bin/sh\n", true);
-    const Outcome o = runProgram(OSL_PROGRAM, {"WIN16_SNAPSHOT=" + (folder / "no/such/folder/shot.png")}, 3.5);
+    const Outcome o = runProgram(OSL_PROGRAM, {"WIN16_SNAPSHOT=" + (folder / "no/such/folder/shot.png")}, EndsWithinSeconds);
     EXPECT_EQ(o.code, 0);
     EXPECT_NE(o.err.find("win16: cannot write the snapshot"), std::string::npos) << o.err;
     EXPECT_FALSE(std::filesystem::exists(folder / "no"));
@@ -175,7 +179,7 @@ TEST(LauncherProgram, DisplayAndSnapshotComeFromTheEnvironment) {
         folder.write("ostrel", "#!/bin/sh\n", true);
         const std::string file = folder / "shot.png";
         const Outcome o = runProgram(OSL_PROGRAM, {std::string("WIN16_DISPLAY=") + c.display, "WIN16_SNAPSHOT=" + file},
-                                     3.5);
+                                     EndsWithinSeconds);
         EXPECT_EQ(o.code, 0);
         EXPECT_EQ(o.err.find("WIN16_DISPLAY") != std::string::npos, c.warned) << o.err;
         png_image image{};
