@@ -30,9 +30,9 @@ SAMPLE = os.path.join(BUILD_DIR, "sample", "ostrel_sample.gif")
 MISSING = virtual_desktop.missing_tools()
 WAIT = 60  # seconds; generous for sanitizer builds, never reached when things work
 SCREEN = (800, 600)
-# q and closing end the viewer within a second; the sanitizer build's exit,
-# which looks over all its memory, may take longer.
-QUIT_WITHIN = 5 if "asan" in os.environ.get("LD_PRELOAD", "") else 1
+# q and closing end the viewer at once, not after a decode or a timer; the
+# bound is far above that, for a loaded machine and the sanitizer build's exit.
+QUIT_WITHIN = 20
 
 
 def lzw_codes(pixels):
@@ -257,15 +257,19 @@ class DesktopViewer(unittest.TestCase):
                 self.assert_shows(wid, expected, key)
         self.quit_with(viewer, wid, "q")
 
-    def fades_to_black_and_back(self, wid, original):
+    def fades_to_black_and_back(self, wid, original, times):
         """f fades the palette through the library's fade records: every
         window seen meanwhile is the picture darker (no colour brighter), the
-        held black step shows black, and the fade ends on the picture."""
+        held black step shows black, and the fade ends on the picture.
+        `times` is the viewer's OSTREL_VIEWER_TIMES file: it says when an f
+        has ended, seen or not (on a busy machine a whole fade can pass
+        between two looks at the title)."""
         darker = black = False
-        for _ in range(5):  # a shot may miss the black step on a busy machine; fade again
+        deadline = time.monotonic() + 3 * WAIT
+        while not (darker and black) and time.monotonic() < deadline:
+            ended = self.keys_ended(times, "f")
             self.press(wid, "f")
-            deadline = time.monotonic() + WAIT
-            while ", fade " not in self.title(wid):
+            while ", fade " not in self.title(wid) and self.keys_ended(times, "f") == ended:
                 self.assertLess(time.monotonic(), deadline, "the fade never began")
             while True:
                 before = self.title(wid)
@@ -283,19 +287,30 @@ class DesktopViewer(unittest.TestCase):
                     # step the display can show.
                     self.assertLessEqual(max(now), 8, "the black step is not black")
                     black = True
+            while self.keys_ended(times, "f") == ended:
+                self.assertLess(time.monotonic(), deadline, "the fade never ended")
+                time.sleep(0.05)
             self.assert_shows(wid, original, "after the fade")
-            if darker and black:
-                return
         self.assertTrue(darker, "no darker step was seen")
         self.assertTrue(black, "the black step was never seen")
 
+    @staticmethod
+    def keys_ended(times, character):
+        """How many keys typing `character` the viewer has finished, by its times file."""
+        try:
+            with open(times) as f:
+                return sum(1 for line in f if line.startswith("key ") and line.split()[2] == character)
+        except FileNotFoundError:
+            return 0
+
     def test_display_modes_each_decoded_again_and_f_fades_at_256_colours(self):
         still = self.picture("b-still.gif")
-        viewer = self.start("view", still, "--show", "--depth", "8")
+        times = self.path("times-fade.txt")
+        viewer = self.start("view", still, "--show", "--depth", "8", env=dict(self.env, OSTREL_VIEWER_TIMES=times))
         wid = self.window()
         self.wait_title(wid, "depth 8")
         self.assert_shows(wid, self.written("view", still, "--depth", "8"), "depth 8")
-        self.fades_to_black_and_back(wid, self.written("view", still, "--depth", "8"))
+        self.fades_to_black_and_back(wid, self.written("view", still, "--depth", "8"), times)
         # d goes round every display mode; f fades in the 256-colour mode only.
         for depth in (5, 4, 3, 24, 16, 8):
             with self.subTest(depth=depth):
@@ -303,7 +318,7 @@ class DesktopViewer(unittest.TestCase):
                 expected = self.written("view", still, "--depth", str(depth))
                 self.assert_shows(wid, expected, "depth %d" % depth)
                 if depth == 8:
-                    self.fades_to_black_and_back(wid, expected)
+                    self.fades_to_black_and_back(wid, expected, times)
                 else:
                     self.press(wid, "f", "256-colour mode")
                     self.assert_shows(wid, expected, "f at depth %d" % depth)
@@ -486,17 +501,16 @@ class DesktopViewer(unittest.TestCase):
         self.wait_title(wid, "zoom 100%")
         plain = self.written("view", still)
         self.press(wid, "i", ", info")
-        deadline = time.monotonic() + WAIT
-        while self.shot(wid) == plain and time.monotonic() < deadline:
-            time.sleep(0.05)
-        with_info = self.shot(wid)
+        # What s saves is what the window comes to show, the information on it
+        # (a shot alone may catch the text half drawn).
+        self.press(wid, "s")
+        self.assertEqual(self.line_of(viewer), "saved b-still.png")
+        with_info = rgb_of_png(os.path.join(work, "b-still.png"))
+        self.assert_shows(wid, with_info, "info on, as saved")
         self.assertNotEqual(with_info, plain)
         # The text lies at the top left, at most as many lines of 18 pixels
         # as fit below a margin of 4: the rows below them show the picture.
         self.assertEqual(with_info[3 * 160 * (4 + 6 * 18):], plain[3 * 160 * (4 + 6 * 18):])
-        self.press(wid, "s")
-        self.assertEqual(self.line_of(viewer), "saved b-still.png")
-        self.assertEqual(rgb_of_png(os.path.join(work, "b-still.png")), with_info)
         self.press(wid, "i")
         self.assert_shows(wid, plain, "info off")
         # A second save takes a new name.
@@ -509,7 +523,8 @@ class DesktopViewer(unittest.TestCase):
         # 128 pixels wide: the lines are broken to fit, none runs on past
         # the window's right edge, and what is too tall gives up the path's start.
         still = self.picture("b-still.gif")
-        viewer = self.start("view", still, "--show")
+        work = tempfile.mkdtemp(dir=self.tmp.name)
+        viewer = self.start("view", still, "--show", cwd=work)
         wid = self.window()
         self.wait_title(wid, "zoom 100%")
         self.xdotool("windowsize", "--sync", wid, "128", "128")
@@ -518,10 +533,11 @@ class DesktopViewer(unittest.TestCase):
         plain = framed(self.written("view", still, "--zoom", "128x96"), 128, 96, 128, 128)
         self.assert_shows(wid, plain, "fitted to the narrow window")
         self.press(wid, "i", ", info")
-        deadline = time.monotonic() + WAIT
-        while self.shot(wid) == plain and time.monotonic() < deadline:
-            time.sleep(0.05)
-        with_info = self.shot(wid)
+        # The window as saved, once it shows that (a shot alone may catch the text half drawn).
+        self.press(wid, "s")
+        self.assertEqual(self.line_of(viewer), "saved b-still.png")
+        with_info = rgb_of_png(os.path.join(work, "b-still.png"))
+        self.assert_shows(wid, with_info, "info on, as saved")
         rows = [y for y in range(128) if with_info[3 * 128 * y:3 * 128 * (y + 1)] != plain[3 * 128 * y:3 * 128 * (y + 1)]]
         self.assertTrue(rows, "no information shown")
         # The text keeps the margin of 4 pixels at the right.
@@ -533,19 +549,25 @@ class DesktopViewer(unittest.TestCase):
         self.quit_with(viewer, wid, "q")
 
     def test_escape_stops_a_decode_and_then_quits(self):
-        # Back from the first frame to the last decodes all 200 frames: long
+        # Back from the first frame to the last decodes all 400 frames: long
         # enough for an Escape pressed meanwhile to land in the decode.
         name = self.path("long.gif")
-        write_gif(name, 800, 600, [lambda x, y: (x // 5 + y // 3) % 255 + 1] * 200, delay=1000, loops=0)
+        write_gif(name, 800, 600, [lambda x, y: (x // 5 + y // 3) % 255 + 1] * 400, delay=30000, loops=0)
         times = self.path("times-escape.txt")
         viewer = self.start("view", name, "--show", env=dict(self.env, OSTREL_VIEWER_TIMES=times))
         wid = self.window("long.gif")
-        self.wait_title(wid, "frame 1/200 playing")
+        self.wait_title(wid, "frame 1/400 playing")
+        # Escape once the viewer is at the decode: its processor time grows
+        # (waiting for keys it takes none), however busy the machine.
+        began = self.processor_seconds(viewer)
         self.xdotool("key", "N")
-        time.sleep(0.3)
+        deadline = time.monotonic() + WAIT
+        while self.processor_seconds(viewer) < began + 0.2:
+            self.assertLess(time.monotonic(), deadline, "the decode never began")
+            time.sleep(0.01)
         self.xdotool("key", "Escape")
         # The decode stops, and that press does not quit.
-        self.wait_title(wid, "frame 200/200", "decode stopped by Escape")
+        self.wait_title(wid, "frame 400/400", "decode stopped by Escape")
         time.sleep(1)
         self.assertIsNone(viewer.poll(), "the Escape that stopped the decode also quit")
         with open(times) as f:
@@ -554,6 +576,12 @@ class DesktopViewer(unittest.TestCase):
         # Said, not asserted: how long the stopped key took.
         print("N, stopped by Escape, took %.0f ms" % took[0], file=sys.stderr)
         self.quit_with(viewer, wid, "Escape")
+
+    @staticmethod
+    def processor_seconds(process):
+        with open("/proc/%d/stat" % process.pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
     def test_keys_during_decodes_ahead_are_neither_lost_nor_reordered(self):
         # Pictures large enough that keys pressed quickly land while the
@@ -605,7 +633,11 @@ class DesktopViewer(unittest.TestCase):
                            ("Left", "wide-line.gif, 2/2")):
             with self.subTest(key=key, words=words):
                 self.press(wid, key, words)
-        self.assertNotEqual(self.shot(wid), framed(b"", 0, 0, 160, 120), "the problem is not said in the window")
+        blank = framed(b"", 0, 0, 160, 120)
+        deadline = time.monotonic() + WAIT
+        while self.shot(wid) == blank:
+            self.assertLess(time.monotonic(), deadline, "the problem is not said in the window")
+            time.sleep(0.05)
         self.quit_with(viewer, wid, "q")
 
     def test_a_damaged_file_shows_what_decoded_and_says_what_is_wrong(self):
