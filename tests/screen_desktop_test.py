@@ -193,6 +193,19 @@ class OnVirtualDesktop(unittest.TestCase):
             previous = latest
         self.fail("the window never showed what was waited for")
 
+    def settled(self, wid, wanted):
+        """The window once it has shown the same wanted picture for a second."""
+        deadline = time.monotonic() + WAIT
+        since, previous = time.monotonic(), None
+        while time.monotonic() < deadline:
+            latest = self.screen_rgb(wid)
+            if latest != previous or not wanted(latest):
+                since, previous = time.monotonic(), latest
+            elif time.monotonic() - since >= 1:
+                return latest
+            time.sleep(0.1)
+        self.fail("the window never settled on what was waited for")
+
     def screenshot(self, wid, name):
         png = self.path(name)
         subprocess.run(["import", "-window", wid, png], env=self.env, check=True, timeout=WAIT)
@@ -220,7 +233,9 @@ class OnVirtualDesktop(unittest.TestCase):
         shown = self.path("stopped.png")
         viewer = self.start(OSTREL, "view", big, "--show", "--pace", "200", "--window", shown,
                             "--background", "0,0,0")
-        self.window()
+        wid = self.window()
+        # Escape once the decode has shown a row: then some rows are decoded, not all.
+        self.screen_until(wid, lambda before, now: now != bytes(len(now)))
         self.xdotool("key", "Escape")
         out, err = viewer.communicate(timeout=WAIT)
         self.assertEqual(viewer.returncode, 1, err)
@@ -252,7 +267,8 @@ class OnVirtualDesktop(unittest.TestCase):
         def one_colour(rgb):
             return rgb == rgb[:3] * (len(rgb) // 3)
 
-        panel = self.screen_until(wid, lambda before, now: now == before and not one_colour(now))
+        # Drawn: the same panel for a second (a busy machine may pause the copy to the window midway).
+        panel = self.settled(wid, lambda now: not one_colour(now))
         self.xdotool("key", "Return")
         self.screen_until(wid, lambda before, now: one_colour(now))
         # The stand-in's own picture of the display as the panel closed.
