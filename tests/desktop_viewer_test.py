@@ -12,6 +12,7 @@ sample picture are found beside them in the build tree).
 """
 import os
 import select
+import signal
 import struct
 import subprocess
 import sys
@@ -257,7 +258,7 @@ class DesktopViewer(unittest.TestCase):
                 self.assert_shows(wid, expected, key)
         self.quit_with(viewer, wid, "q")
 
-    def fades_to_black_and_back(self, wid, original, times):
+    def fades_to_black_and_back(self, viewer, wid, original, times):
         """f fades the palette through the library's fade records: every
         window seen meanwhile is the picture darker (no colour brighter), the
         held black step shows black, and the fade ends on the picture.
@@ -276,16 +277,24 @@ class DesktopViewer(unittest.TestCase):
                 if ", fade " not in before:
                     break
                 self.assertLess(time.monotonic(), deadline, "the fade never ended")
-                now = self.shot(wid)
-                after = self.title(wid)
+                # The black step held still while it is looked at: the viewer stopped.
+                holding = "fade 0/32" in before
+                if holding:
+                    os.kill(viewer.pid, signal.SIGSTOP)
+                try:
+                    now = self.shot(wid)
+                    after = self.title(wid)
+                finally:
+                    if holding:
+                        os.kill(viewer.pid, signal.SIGCONT)
                 self.assertEqual(len(now), len(original))
                 self.assertTrue(all(a <= b for a, b in zip(now, original)), "a fade step is brighter: " + before)
                 if now != original:
                     darker = True
-                if "fade 0/32" in before and "fade 0/32" in after:
-                    # The library keeps a colour byte of 0 a 1: 1/32 of the darkest
-                    # step the display can show.
-                    self.assertLessEqual(max(now), 8, "the black step is not black")
+                # The library keeps a colour byte of 0 a 1: 1/32 of the darkest
+                # step the display can show. Stopped just as the next step was
+                # drawn, the window may hold some of it: then black is looked for again.
+                if "fade 0/32" in after and max(now) <= 8:
                     black = True
             while self.keys_ended(times, "f") == ended:
                 self.assertLess(time.monotonic(), deadline, "the fade never ended")
@@ -310,7 +319,7 @@ class DesktopViewer(unittest.TestCase):
         wid = self.window()
         self.wait_title(wid, "depth 8")
         self.assert_shows(wid, self.written("view", still, "--depth", "8"), "depth 8")
-        self.fades_to_black_and_back(wid, self.written("view", still, "--depth", "8"), times)
+        self.fades_to_black_and_back(viewer, wid, self.written("view", still, "--depth", "8"), times)
         # d goes round every display mode; f fades in the 256-colour mode only.
         for depth in (5, 4, 3, 24, 16, 8):
             with self.subTest(depth=depth):
@@ -318,7 +327,7 @@ class DesktopViewer(unittest.TestCase):
                 expected = self.written("view", still, "--depth", str(depth))
                 self.assert_shows(wid, expected, "depth %d" % depth)
                 if depth == 8:
-                    self.fades_to_black_and_back(wid, expected, times)
+                    self.fades_to_black_and_back(viewer, wid, expected, times)
                 else:
                     self.press(wid, "f", "256-colour mode")
                     self.assert_shows(wid, expected, "f at depth %d" % depth)
