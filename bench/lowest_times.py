@@ -44,35 +44,40 @@ def main() -> None:
     images = sorted({image for (path, image) in cases})
     if any((i, f"window24/plain/{image}/real_time") in low for i in range(len(builds)) for image in images):
         print()
-        print("window path's cost above the memory path / the plain output loop's (aim <= 0.8)")
-        print(f"{'file':45}" + "".join(f"{'build ' + str(i):>27}" for i in range(len(builds))))
-        for image in images:
-            row = f"{image:45}"
-            for i in range(len(builds)):
-                window = low.get((i, f"window24/rastel/{image}/real_time"))
-                memory = low.get((i, f"memory/rastel/{image}/real_time"))
-                plain = low.get((i, f"window24/plain/{image}/real_time"))
-                if window is None or memory is None or plain is None:
-                    row += f"{'-':>27}"
-                    continue
-                row += f"{window - memory:8.3f} /{plain:6.3f} ms {(window - memory) / plain:6.2f}"
-            print(row)
+        print_table("window path's cost above the memory path / the plain output loop's (aim <= 0.8)",
+                    len(builds), images, lambda i, image: lowest_window_cost(low, i, image))
         if per_round:
             print()
-            print("the same ratio within each process: median [lowest - highest] over rounds")
-            print(f"{'file':45}" + "".join(f"{'build ' + str(i):>27}" for i in range(len(builds))))
-            for image in images:
-                row = f"{image:45}"
-                for i in range(len(builds)):
-                    names = [f"{p}/{image}/real_time" for p in ("window24/rastel", "memory/rastel", "window24/plain")]
-                    ratios = sorted((t[names[0]] - t[names[1]]) / t[names[2]]
-                                    for (b, _), t in per_round.items() if b == i and all(n in t for n in names))
-                    if not ratios:
-                        row += f"{'-':>27}"
-                        continue
-                    row += f"{statistics.median(ratios):6.2f} [{ratios[0]:4.2f}-{ratios[-1]:4.2f}] {len(ratios):3d} runs"
-                print(row)
+            print_table("the same ratio within each process: median [lowest - highest] over rounds",
+                        len(builds), images, lambda i, image: window_cost_per_process(per_round, i, image))
 
+
+def window_names(image: str) -> list[str]:
+    return [f"{p}/{image}/real_time" for p in ("window24/rastel", "memory/rastel", "window24/plain")]
+
+
+def lowest_window_cost(low: dict[tuple[int, str], float], build: int, image: str) -> str | None:
+    window, memory, plain = (low.get((build, name)) for name in window_names(image))
+    if window is None or memory is None or plain is None:
+        return None
+    return f"{window - memory:8.3f} /{plain:6.3f} ms {(window - memory) / plain:6.2f}"
+
+
+def window_cost_per_process(per_round: dict[tuple[int, str], dict[str, float]], build: int, image: str) -> str | None:
+    names = window_names(image)
+    ratios = sorted((t[names[0]] - t[names[1]]) / t[names[2]]
+                    for (b, _), t in per_round.items() if b == build and all(n in t for n in names))
+    if not ratios:
+        return None
+    return f"{statistics.median(ratios):6.2f} [{ratios[0]:4.2f}-{ratios[-1]:4.2f}] {len(ratios):3d} runs"
+
+
+def print_table(title: str, builds: int, images: list[str], cell) -> None:
+    """One row per file, one column per build; a missing cell prints as '-'."""
+    print(title)
+    print(f"{'file':45}" + "".join(f"{'build ' + str(i):>27}" for i in range(builds)))
+    for image in images:
+        print(f"{image:45}" + "".join(cell(i, image) or f"{'-':>27}" for i in range(builds)))
 
 if __name__ == "__main__":
     main()
