@@ -26,6 +26,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "support"))
+import plain_gif  # noqa: E402
 import virtual_desktop  # noqa: E402
 
 OSTREL = sys.argv[1]
@@ -34,31 +35,6 @@ ROUNDS = 12
 IDLE_SECONDS = 10
 # Seconds between keys: a person looking at each picture; the viewer decodes ahead meanwhile.
 PACE = 1.0
-
-
-def lzw(pixels):
-    codes, run = [256], 0
-    for p in pixels:
-        if run == 253:
-            codes.append(256)
-            run = 0
-        codes.append(p)
-        run += 1
-    codes.append(257)
-    data, acc, bits = bytearray(), 0, 0
-    for c in codes:
-        acc |= c << bits
-        bits += 9
-        while bits >= 8:
-            data.append(acc & 0xFF)
-            acc >>= 8
-            bits -= 8
-    if bits:
-        data.append(acc & 0xFF)
-    out = bytearray(b"\x08")
-    for i in range(0, len(data), 255):
-        out += bytes((len(data[i:i + 255]),)) + data[i:i + 255]
-    return out + b"\x00"
 
 
 def gif(path, width, height, frames, delay=0):
@@ -71,7 +47,7 @@ def gif(path, width, height, frames, delay=0):
         out += b"\x21\xf9\x04\x00" + struct.pack("<H", delay) + b"\x00\x00"
         out += b"\x2c" + struct.pack("<HHHHB", 0, 0, width, height, 0)
         row = [((x // 16 + k * 7) % 254) + 1 for x in range(width)]
-        out += lzw(p for y in range(height) for p in row[y % 16:] + row[:y % 16])
+        out += plain_gif.image_data(p for y in range(height) for p in row[y % 16:] + row[:y % 16])
     out += b"\x3b"
     with open(path, "wb") as f:
         f.write(out)

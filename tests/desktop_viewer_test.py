@@ -21,6 +21,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
+import plain_gif  # noqa: E402
 import virtual_desktop  # noqa: E402
 
 LIB_DIR = os.path.dirname(os.path.abspath(sys.argv[1]))
@@ -36,35 +37,6 @@ SCREEN = (800, 600)
 QUIT_WITHIN = 20
 
 
-def lzw_codes(pixels):
-    """8-bit pixels as 9-bit LZW codes: a clear code before the table grows past 9 bits."""
-    codes = [256]
-    run = 0
-    for p in pixels:
-        if run == 253:
-            codes.append(256)
-            run = 0
-        codes.append(p)
-        run += 1
-    codes.append(257)
-    data = bytearray()
-    acc = bits = 0
-    for c in codes:
-        acc |= c << bits
-        bits += 9
-        while bits >= 8:
-            data.append(acc & 0xFF)
-            acc >>= 8
-            bits -= 8
-    if bits:
-        data.append(acc & 0xFF)
-    out = bytearray(b"\x08")
-    for i in range(0, len(data), 255):
-        chunk = data[i:i + 255]
-        out += bytes((len(chunk),)) + chunk
-    return out + b"\x00"
-
-
 def write_gif(path, width, height, frames, delay=0, loops=None):
     """A GIF of full-screen frames, each a function (x, y) -> colour 1..255
     of a palette of strong colours; `delay` in hundredths of a second."""
@@ -77,7 +49,7 @@ def write_gif(path, width, height, frames, delay=0, loops=None):
     coded = {}  # a frame given again is coded once
     for colour in frames:
         if colour not in coded:
-            coded[colour] = lzw_codes(colour(x, y) for y in range(height) for x in range(width))
+            coded[colour] = plain_gif.image_data(colour(x, y) for y in range(height) for x in range(width))
         out += b"\x21\xf9\x04\x00" + struct.pack("<H", delay) + b"\x00\x00"
         out += b"\x2c" + struct.pack("<HHHHB", 0, 0, width, height, 0)
         out += coded[colour]

@@ -21,6 +21,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
+import plain_gif  # noqa: E402
 import virtual_desktop  # noqa: E402
 
 LIB_DIR = os.path.dirname(os.path.abspath(sys.argv[1]))
@@ -44,34 +45,10 @@ def gif_of_rows(path, width, height):
     palette = bytearray(768)
     for i in range(1, 256):
         palette[3 * i:3 * i + 3] = bytes((i, 255 - i, (i * 7) % 256))
-    codes = []
     pixels = ((x + y) % 255 + 1 for y in range(height) for x in range(width))
-    run = 0
-    codes.append(256)
-    for p in pixels:
-        if run == 253:
-            codes.append(256)
-            run = 0
-        codes.append(p)
-        run += 1
-    codes.append(257)
-    data = bytearray()
-    acc = bits = 0
-    for c in codes:
-        acc |= c << bits
-        bits += 9
-        while bits >= 8:
-            data.append(acc & 0xFF)
-            acc >>= 8
-            bits -= 8
-    if bits:
-        data.append(acc & 0xFF)
     out = bytearray(b"GIF89a" + struct.pack("<HHBBB", width, height, 0xF7, 0, 0) + palette)
-    out += b"\x2c" + struct.pack("<HHHHB", 0, 0, width, height, 0) + b"\x08"
-    for i in range(0, len(data), 255):
-        chunk = data[i:i + 255]
-        out += bytes((len(chunk),)) + chunk
-    out += b"\x00\x3b"
+    out += b"\x2c" + struct.pack("<HHHHB", 0, 0, width, height, 0)
+    out += plain_gif.image_data(pixels) + b"\x3b"
     with open(path, "wb") as f:
         f.write(out)
 
