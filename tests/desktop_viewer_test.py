@@ -24,6 +24,11 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "sup
 import plain_gif  # noqa: E402
 import virtual_desktop  # noqa: E402
 
+try:
+    from PIL import Image, features
+except ImportError:
+    Image = features = None
+
 LIB_DIR = os.path.dirname(os.path.abspath(sys.argv[1]))
 BUILD_DIR = os.path.dirname(LIB_DIR)
 OSTREL = os.path.join(BUILD_DIR, "bin", "ostrel")
@@ -645,6 +650,41 @@ class DesktopViewer(unittest.TestCase):
         self.xdotool("key", "q")
         self.assertEqual(viewer.wait(WAIT), 0)
         self.assertIn(problem, viewer.stderr.read())
+
+    @unittest.skipUnless(Image is not None and features.check("webp_anim"), "Pillow writes no WebP animations here")
+    def test_a_webp_animation_plays_its_frames_as_often_as_its_loop_count_says(self):
+        # WebP's count says how often to play it: twice shows frame 1, 0 and 1 after the first.
+        name = self.path("two.webp")
+        frames = [Image.new("RGBA", (40, 30), c) for c in ((200, 30, 30, 255), (30, 60, 200, 128))]
+        frames[0].save(name, save_all=True, append_images=frames[1:], duration=30, loop=2, lossless=True)
+        times = self.path("times-webp.txt")
+        viewer = self.start("view", name, "--show", env=dict(self.env, OSTREL_VIEWER_TIMES=times))
+        wid = self.window("two.webp")
+        deadline = time.monotonic() + WAIT
+        while "playing" in self.title(wid) or "frame 2/2" not in self.title(wid):
+            self.assertLess(time.monotonic(), deadline, "the playback never ended: " + self.title(wid))
+            time.sleep(0.02)
+        self.assert_shows(wid, opened(self.written("view", name, "--frame", "1"), 40, 30), "the last frame")
+        self.press(wid, "N", "frame 1/2")
+        self.assert_shows(wid, opened(self.written("view", name, "--frame", "0"), 40, 30), "the first frame")
+        self.quit_with(viewer, wid, "q")
+        with open(times) as f:
+            shown = [line.split()[1] for line in f if line.startswith("frame ")]
+        self.assertEqual(shown, ["1", "0", "1"])
+
+    @unittest.skipUnless(Image is not None, "Pillow (python3-pil) is not installed for this Python")
+    def test_a_tiff_files_pages_are_stepped_through_not_played(self):
+        name = self.path("pages.tif")
+        pages = [Image.new("RGB", (40, 30), c) for c in ((200, 30, 30), (30, 160, 60), (20, 20, 220))]
+        pages[0].save(name, save_all=True, append_images=pages[1:], compression="tiff_lzw")
+        viewer = self.start("view", name, "--show")
+        wid = self.window("pages.tif")
+        self.assertNotIn("playing", self.wait_title(wid, "frame 1/3"))
+        for key, k in (("n", 1), ("n", 2), ("n", 0), ("N", 2)):
+            self.press(wid, key, "frame %d/3" % (k + 1))
+            self.assert_shows(wid, opened(self.written("view", name, "--frame", str(k)), 40, 30), "page %d" % k)
+        self.assertNotIn("playing", self.press(wid, "p", "frame 3/3"))
+        self.quit_with(viewer, wid, "q")
 
     def test_files_that_cannot_be_opened_are_skipped_and_named_in_the_title(self):
         notes = self.path("notes.txt")

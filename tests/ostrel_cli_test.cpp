@@ -298,7 +298,7 @@ TEST_F(Cli, FilesThatCannotBeReadAreNamedInOneLine) {
     };
     const Case cases[] = {{missing, "No such file or directory"},
                           {folder, "is a directory"},
-                          {text, "not a GIF, PNG, JPEG, BMP, PCX or Targa file"}};
+                          {text, "not a GIF, PNG, JPEG, WebP, TIFF, BMP, PCX or Targa file"}};
     for (const Case& c : cases) expectEveryReaderRefuses(c.file, c.problem);
 }
 

@@ -14,6 +14,11 @@ import unittest
 
 from support.python_setup import Image, needs_pillow, program
 
+try:
+    from PIL import features
+except ImportError:
+    features = None
+
 OSTREL = program("ostrel")
 
 
@@ -75,7 +80,12 @@ FORMATS = {
     "grey.jpg": (lambda p: sample().convert("L").save(p, quality=95), True),
     "colour.jpg": (lambda p: sample().save(p, quality=95), False),
     "progressive.jpg": (lambda p: sample().save(p, quality=95, progressive=True), False),
+    "lossless.webp": (lambda p: sample().save(p, lossless=True), False),
+    "lzw.tif": (lambda p: sample().save(p, compression="tiff_lzw"), False),
+    "palette.tif": (lambda p: palette_sample().save(p), False),
 }
+if features is None or not features.check("webp"):
+    del FORMATS["lossless.webp"]  # this Pillow writes no WebP
 
 
 def pixels(path):

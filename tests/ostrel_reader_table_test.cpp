@@ -113,7 +113,7 @@ TEST(ReaderTable, AFileNoReaderTakesIsNamedByTheFormatsThereAre) {
     const ostrel::PictureReadResult read = ostrel::readPictureFile(bytes, "notes.txt");
     EXPECT_EQ(read.reader, nullptr);
     EXPECT_FALSE(read.content);
-    EXPECT_EQ(read.error, "not a GIF, PNG, JPEG, BMP, PCX or Targa file");
+    EXPECT_EQ(read.error, "not a GIF, PNG, JPEG, WebP, TIFF, BMP, PCX or Targa file");
 }
 
 TEST(ReaderTable, ATargaFileThatStartsLikePcxIsReadAsTarga) {

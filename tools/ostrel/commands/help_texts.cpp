@@ -10,12 +10,15 @@ constexpr const char* FormatsText =
     "are decoded by the image services library straight from the open file; Targa\n"
     "(true colour of 15 to 32 bits, colour-mapped and grey, plain and run-length),\n"
     "BMP (1 to 32 bits, RLE4 and RLE8, bottom-up or top-down), PNG (every colour\n"
-    "type and depth, interlaced; 16-bit samples keep their high byte) and JPEG\n"
+    "type and depth, interlaced; 16-bit samples keep their high byte), JPEG\n"
     "(baseline and progressive, colour, grey and CMYK; turned as its EXIF\n"
-    "orientation says) files by the viewer: a colour-mapped or grey picture is\n"
-    "shown through the palette as GIF files are, the others as 24-bit rows\n"
-    "(their alpha dropped). A Targa file, which has no magic, is known by a\n"
-    "strict header check, or by a name ending in .tga.\n";
+    "orientation says), WebP (lossy and lossless, alpha, animations composed as\n"
+    "browsers compose them) and TIFF (RGB, RGBA, grey, palette, 1 to 16 bits,\n"
+    "LZW, deflate, PackBits, JPEG; every page a frame) files by the viewer: a\n"
+    "colour-mapped or grey picture is shown through the palette as GIF files are,\n"
+    "the others as 24-bit rows, over the backdrop where they are transparent. A\n"
+    "Targa file, which has no magic, is known by a strict header check, or by a\n"
+    "name ending in .tga.\n";
 
 // The limits of the library that a picture may meet.
 constexpr const char* LimitsText =

@@ -61,9 +61,10 @@ std::string leafName(std::string path) {
     return slash == std::string::npos || path.size() == 1 ? path : path.substr(slash + 1);
 }
 
-// A delay below 2 hundredths of a second counts as 10, as browsers do.
-std::chrono::milliseconds frameDelay(std::uint16_t centiseconds) {
-    return std::chrono::milliseconds(10 * (centiseconds < 2 ? 10 : centiseconds));
+// A delay of 10 ms or less (below 2 hundredths of a second in a GIF file)
+// counts as 100 ms, as browsers do.
+std::chrono::milliseconds frameDelay(std::uint32_t milliseconds) {
+    return std::chrono::milliseconds(milliseconds <= 10 ? 100 : milliseconds);
 }
 
 bool isFolder(const std::string& path) {
@@ -226,7 +227,7 @@ bool Viewer::openFile(std::size_t index) {
     operations_.clear();
     zoomMode_ = ZoomMode::FitIfLarger;
     scrollX_ = scrollY_ = 0;
-    playing_ = now_.source->frameCount() > 1;
+    playing_ = now_.source->animated();
     loopsDone_ = 0;
     due_ = Clock::now();
     return true;
@@ -444,8 +445,8 @@ std::vector<std::string> Viewer::infoLines() const {
     lines.push_back(std::string(now_.source->kindName()) + ", " + std::to_string(pictureSize_.width) + " x " +
                     std::to_string(pictureSize_.height) + ", " + std::to_string(now_.source->frameCount()) +
                     (now_.source->frameCount() == 1 ? " frame" : " frames"));
-    lines.push_back("frame " + std::to_string(frame_ + 1) + ", delay " + std::to_string(now_.source->delay(frame_)) +
-                    "/100 s");
+    lines.push_back("frame " + std::to_string(frame_ + 1) + ", delay " + std::to_string(now_.source->delayMilliseconds(frame_)) +
+                    " ms");
     lines.push_back("depth " + std::to_string(depth_) + ", shown at " + std::to_string(viewSize_.width) + " x " +
                     std::to_string(viewSize_.height));
     if (!problem_.empty()) lines.push_back(problem_);
@@ -512,7 +513,7 @@ void Viewer::advancePlayback() {
     if (times_)
         std::fprintf(times_, "frame %zu late %.3f ms\n", next,
                      std::chrono::duration<double, std::milli>(now - due_).count());
-    due_ += frameDelay(now_.source->delay(next));
+    due_ += frameDelay(now_.source->delayMilliseconds(next));
     if (due_ < now) due_ = now;  // too late already: no burst to catch up
     const std::size_t ahead = next + 1 < now_.source->frameCount() ? next + 1 : 0;
     (void)frame(ahead);
@@ -615,7 +616,7 @@ void Viewer::act(ViewerAction action) {
             setFrame(frame_ > 0 ? frame_ - 1 : now_.source->frameCount() - 1);
             break;
         case A::PlayPause:
-            if (now_.source->frameCount() < 2) break;
+            if (!now_.source->animated()) break;
             playing_ = !playing_;
             loopsDone_ = 0;
             // Played to its end, it plays again from the first frame.
@@ -624,7 +625,7 @@ void Viewer::act(ViewerAction action) {
             } else {
                 show();
             }
-            due_ = Clock::now() + frameDelay(now_.source->delay(frame_));
+            due_ = Clock::now() + frameDelay(now_.source->delayMilliseconds(frame_));
             break;
         case A::ZoomIn:
         case A::ZoomOut:
@@ -708,7 +709,7 @@ int Viewer::run() {
     }
     rebuild();
     show();
-    due_ = Clock::now() + frameDelay(now_.source->delay(0));
+    due_ = Clock::now() + frameDelay(now_.source->delayMilliseconds(0));
 
     for (;;) {
         int timeout = -1;

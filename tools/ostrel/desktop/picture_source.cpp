@@ -22,19 +22,29 @@ std::string PictureSource::open(const std::string& path) {
     PictureReadResult read = readPictureFile(file_.bytes, path);
     if (!read.content) return read.error;
     picture_ = ParsedPicture{path, read.reader, std::move(*read.content), file_.fd};
-    const GifFile* gif = std::get_if<GifFile>(&picture_->content);
-    frames_ = gif ? gif->frames.size() : 1;
+    frames_ = pictureFrameCount(*picture_);
     if (frames_ == 0) return "no image in the file";
     return {};
 }
 
-std::uint16_t PictureSource::delay(std::size_t frame) const {
-    const GifFile* gif = picture_ ? std::get_if<GifFile>(&picture_->content) : nullptr;
-    return gif && frame < gif->frames.size() ? gif->frames[frame].delayCentiseconds : 0;
+std::uint32_t PictureSource::delayMilliseconds(std::size_t frame) const {
+    if (!picture_) return 0;
+    if (const RasterFrames* frames = std::get_if<RasterFrames>(&picture_->content))
+        return frame < frames->frames.size() ? frames->frames[frame].delayMilliseconds : 0;
+    const GifFile* gif = std::get_if<GifFile>(&picture_->content);
+    return gif && frame < gif->frames.size() ? std::uint32_t{gif->frames[frame].delayCentiseconds} * 10 : 0;
+}
+
+bool PictureSource::animated() const {
+    if (!picture_ || frames_ < 2) return false;
+    const RasterFrames* frames = std::get_if<RasterFrames>(&picture_->content);
+    return !frames || frames->animation;
 }
 
 std::uint32_t PictureSource::loops() const {
-    const GifFile* gif = picture_ ? std::get_if<GifFile>(&picture_->content) : nullptr;
+    if (!picture_) return 1;
+    if (const RasterFrames* frames = std::get_if<RasterFrames>(&picture_->content)) return frames->plays;
+    const GifFile* gif = std::get_if<GifFile>(&picture_->content);
     if (!gif || !gif->loopCount) return 1;
     if (*gif->loopCount == 0) return 0;
     return std::uint32_t{*gif->loopCount} + 1;

@@ -39,8 +39,11 @@ public:
 
     const char* kindName() const { return picture_ ? picture_->formatName() : ""; }
     std::size_t frameCount() const { return frames_; }
-    // The frame's delay in hundredths of a second, as the file gives it.
-    std::uint16_t delay(std::size_t frame) const;
+    // The frame's delay in milliseconds, as the file gives it.
+    std::uint32_t delayMilliseconds(std::size_t frame) const;
+    // Whether the frames are an animation, played at their delays (a
+    // TIFF file's pages are stepped through only).
+    bool animated() const;
     // How many times an animation plays through, as browsers read the
     // file's loop count (which says how often to play it again): 0 for ever,
     // when the count is 0; once, without a loop count.

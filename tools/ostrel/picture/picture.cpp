@@ -26,10 +26,14 @@ std::optional<ParsedPicture> readPicture(const std::string& name, const InputFil
     return ParsedPicture{name, read.reader, std::move(*read.content), file.fd};
 }
 
+std::size_t pictureFrameCount(const ParsedPicture& picture) {
+    if (const GifFile* gif = std::get_if<GifFile>(&picture.content)) return gif->frames.size();
+    if (const RasterFrames* frames = std::get_if<RasterFrames>(&picture.content)) return frames->frames.size();
+    return 1;
+}
+
 std::optional<ColourTable> pictureColourTable(const ParsedPicture& picture, std::size_t frame, std::string& problem) {
-    const std::size_t frames = std::holds_alternative<GifFile>(picture.content)
-                                   ? std::get<GifFile>(picture.content).frames.size()
-                                   : 1;
+    const std::size_t frames = pictureFrameCount(picture);
     if (frame >= std::max<std::size_t>(frames, 1)) {
         problem = "frame " + std::to_string(frame) + " requested, but the file has " + std::to_string(frames) +
                   (frames == 1 ? " frame" : " frames");
@@ -48,6 +52,7 @@ std::optional<ColourTable> pictureColourTable(const ParsedPicture& picture, std:
                                      return pcxColours(pcx);
                                  },
                                  [](const TargaImage&) -> std::optional<ColourTable> { return std::nullopt; },
+                                 [](const RasterFrames&) -> std::optional<ColourTable> { return std::nullopt; },
                                  [](const RasterImage& raster) -> std::optional<ColourTable> {
                                      if (raster.colourTable.empty()) return std::nullopt;
                                      ColourTable table;

@@ -26,6 +26,10 @@ struct ParsedPicture {
 // "ostrel: NAME: PROBLEM" on `err` and gives nothing.
 std::optional<ParsedPicture> readPicture(const std::string& name, const InputFile& file, std::ostream& err);
 
+// How many frames the file holds (a GIF file's, an animation's, a TIFF
+// file's pages); 1 for other pictures.
+std::size_t pictureFrameCount(const ParsedPicture& picture);
+
 // The picture's colour table, when it has one (a GIF file's global table,
 // else its first frame's own; a palette PCX file's; a colour-mapped file's).
 // The colours a frame is shown in: of a GIF frame its own table, else the

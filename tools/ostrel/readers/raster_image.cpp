@@ -13,6 +13,14 @@ std::string rasterSizeProblem(std::uint64_t width, std::uint64_t height) {
     return {};
 }
 
+std::string rasterSizeProblem(std::uint64_t width, std::uint64_t height, std::uint64_t mostPixels) {
+    std::string problem = rasterSizeProblem(width, height);
+    if (problem.empty() && width * height > mostPixels)
+        problem = "picture too large to hold: " + std::to_string(width) + " x " + std::to_string(height) +
+                  " pixels (at most " + std::to_string(mostPixels) + " pixels)";
+    return problem;
+}
+
 RasterImage blankRaster(std::uint32_t width, std::uint32_t height) {
     RasterImage image;
     image.width = width;

@@ -53,6 +53,10 @@ constexpr std::uint64_t MaxRasterPixels = std::uint64_t{8192} * 8192;
 // "picture too large to hold: ..."); empty when it can.
 std::string rasterSizeProblem(std::uint64_t width, std::uint64_t height);
 
+// rasterSizeProblem, and pictures of more than `mostPixels` refused too
+// (the fuzz targets lower it to keep each run fast).
+std::string rasterSizeProblem(std::uint64_t width, std::uint64_t height, std::uint64_t mostPixels);
+
 // A picture of this size (checked by rasterSizeProblem first), every pixel
 // transparent black until the reader sets it.
 RasterImage blankRaster(std::uint32_t width, std::uint32_t height);

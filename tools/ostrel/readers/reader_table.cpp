@@ -3,6 +3,8 @@
 #include "readers/bmp_reader.h"
 #include "readers/jpeg_reader.h"
 #include "readers/png_reader.h"
+#include "readers/tiff_reader.h"
+#include "readers/webp_reader.h"
 
 #include <algorithm>
 #include <array>
@@ -42,6 +44,8 @@ Match sniffBmp(std::span<const std::uint8_t> bytes) { return looksLikeBmp(bytes)
 // Each is sure by its magic alone.
 Match sniffPng(std::span<const std::uint8_t> bytes) { return looksLikePng(bytes) ? Match::Sure : Match::No; }
 Match sniffJpeg(std::span<const std::uint8_t> bytes) { return looksLikeJpeg(bytes) ? Match::Sure : Match::No; }
+Match sniffWebp(std::span<const std::uint8_t> bytes) { return looksLikeWebp(bytes) ? Match::Sure : Match::No; }
+Match sniffTiff(std::span<const std::uint8_t> bytes) { return looksLikeTiff(bytes) ? Match::Sure : Match::No; }
 
 ContentReadResult fromGif(std::span<const std::uint8_t> bytes) {
     GifParseResult parsed = parseGif(bytes);
@@ -75,10 +79,28 @@ ContentReadResult fromBmp(std::span<const std::uint8_t> bytes) { return fromRast
 ContentReadResult fromPng(std::span<const std::uint8_t> bytes) { return fromRaster(readPng(bytes)); }
 ContentReadResult fromJpeg(std::span<const std::uint8_t> bytes) { return fromRaster(readJpeg(bytes)); }
 
-constexpr std::array<ReaderEntry, 6> Table = {{
+// A still picture, or the frames of an animation.
+ContentReadResult fromWebp(std::span<const std::uint8_t> bytes) {
+    WebpReadResult read = readWebp(bytes);
+    if (read.still) return {PictureContent(std::move(*read.still)), {}};
+    if (read.animation) return {PictureContent(std::move(*read.animation)), {}};
+    return {std::nullopt, read.error};
+}
+
+// One page, or the pages of a file of several.
+ContentReadResult fromTiff(std::span<const std::uint8_t> bytes) {
+    TiffReadResult read = readTiff(bytes);
+    if (read.page) return {PictureContent(std::move(*read.page)), {}};
+    if (read.pages) return {PictureContent(std::move(*read.pages)), {}};
+    return {std::nullopt, read.error};
+}
+
+constexpr std::array<ReaderEntry, 8> Table = {{
     {"GIF", sniffGif, nullptr, fromGif},
     {"PNG", sniffPng, nullptr, fromPng},
     {"JPEG", sniffJpeg, nullptr, fromJpeg},
+    {"WebP", sniffWebp, nullptr, fromWebp},
+    {"TIFF", sniffTiff, nullptr, fromTiff},
     {"BMP", sniffBmp, nullptr, fromBmp},
     {"PCX", sniffPcx, nullptr, fromPcx},
     {"Targa", sniffTarga, "tga", fromTarga},

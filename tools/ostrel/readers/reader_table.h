@@ -9,6 +9,7 @@
 
 #include "readers/gif_file.h"
 #include "readers/pcx_file.h"
+#include "readers/raster_frames.h"
 #include "readers/raster_image.h"
 #include "readers/targa_file.h"
 
@@ -22,9 +23,10 @@
 namespace ostrel {
 
 // What a reader gives: the structure of a file that the library decodes
-// (GIF, PCX: their data is read from the open file), or the pixels
-// themselves.
-using PictureContent = std::variant<GifFile, PcxFile, TargaImage, RasterImage>;
+// (GIF, PCX: their data is read from the open file), the pixels
+// themselves, or the frames of a file whose pixels the viewer decodes
+// frame by frame (an animated WebP file, a TIFF file of several pages).
+using PictureContent = std::variant<GifFile, PcxFile, TargaImage, RasterImage, RasterFrames>;
 
 struct ContentReadResult {
     std::optional<PictureContent> content;

@@ -51,13 +51,24 @@ std::string targaKind(const TargaImage& image, Packing packing) {
     return text + (image.runLength ? " run-length" : "");
 }
 
-// A raster image's pixels as a 24-bit bitmap; alpha is dropped, as it is
-// for 32-bit Targa pixels.
-std::string loadRaster(const RasterImage& image, TrueColourBitmap& bitmap) {
+// A raster image's pixels as a 24-bit bitmap, blended over the backdrop
+// where they are less than opaque.
+std::string loadRaster(const RasterImage& image, TrueColourBitmap& bitmap, const Backdrop& backdrop) {
     std::vector<std::uint8_t> rgb(std::size_t{3} * image.width * image.height);
     if (image.rgba.size() < std::size_t{4} * image.width * image.height) return "the picture's pixels are missing";
-    for (std::size_t k = 0; k < std::size_t{image.width} * image.height; ++k)
-        for (std::size_t c = 0; c < 3; ++c) rgb[3 * k + c] = image.rgba[4 * k + c];
+    for (std::uint32_t y = 0, k = 0; y < image.height; ++y)
+        for (std::uint32_t x = 0; x < image.width; ++x, ++k) {
+            const std::uint8_t* p = &image.rgba[std::size_t{4} * k];
+            std::uint8_t* to = &rgb[std::size_t{3} * k];
+            const unsigned a = p[3];
+            if (a == 255) {
+                to[0] = p[0], to[1] = p[1], to[2] = p[2];
+                continue;
+            }
+            const Rgba under = backdrop.at(x, y);
+            const unsigned b[3] = {under.red, under.green, under.blue};
+            for (int c = 0; c < 3; ++c) to[c] = static_cast<std::uint8_t>((p[c] * a + b[c] * (255 - a) + 127) / 255);
+        }
     return loadRgb(rgb, image.width, image.height, bitmap);
 }
 
@@ -70,6 +81,42 @@ RenderOutcome failed(std::string error) {
     RenderOutcome outcome;
     outcome.error = std::move(error);
     return outcome;
+}
+
+std::string noSuchFrame(std::size_t frame, std::size_t frames) {
+    return "frame " + std::to_string(frame) + " requested, but the file has " + std::to_string(frames) +
+           (frames == 1 ? " frame" : " frames");
+}
+
+// A picture the viewer decoded itself: colour-mapped ones through the
+// palette, the rest as 24-bit rows over the backdrop.
+RenderOutcome renderRaster(const RasterImage& image, const RenderOptions& options, const DisplayReady& displayReady,
+                           const std::optional<ZoomRequest>& zoom) {
+    std::vector<std::string> damage;
+    if (!image.damage.empty()) damage.push_back(image.damage);
+    RenderOutcome o;
+    if (colourMapped(image)) {
+        DecodedRows rows{image.width, image.height, image.indices, {}};
+        for (const RgbaColour& c : image.colourTable) rows.colours.push_back({c.red, c.green, c.blue});
+        o = renderRows(rows, options, damage, displayReady, zoom);
+    } else {
+        TrueColourBitmap bitmap;
+        if (std::string problem = loadRaster(image, bitmap, options.backdrop); !problem.empty())
+            return failed(problem);
+        o = renderTrueColour(bitmap, nullptr, options, displayReady, zoom);
+        if (o.picture) o.picture->damage = damage;
+    }
+    if (o.picture) {
+        o.picture->shownAs = image.description + ',';
+        if (image.rgba.size() == std::size_t{4} * image.width * image.height) o.picture->pictureRgba = image.rgba;
+    }
+    return o;
+}
+
+// Frame `frame` of an animation or a file of pages, or why there is none.
+RasterReadResult rasterFrame(const RasterFrames& frames, std::size_t frame) {
+    if (frame >= frames.frames.size()) return {std::nullopt, noSuchFrame(frame, frames.frames.size())};
+    return frames.frame(frame);
 }
 
 }  // namespace
@@ -101,29 +148,19 @@ RenderOutcome renderPicture(const ParsedPicture& picture, const RenderOptions& o
                        return o;
                    },
                    [&](const RasterImage& image) {
-                       std::vector<std::string> damage;
-                       if (!image.damage.empty()) damage.push_back(image.damage);
-                       RenderOutcome o;
-                       if (colourMapped(image)) {
-                           DecodedRows rows{image.width, image.height, image.indices, {}};
-                           for (const RgbaColour& c : image.colourTable)
-                               rows.colours.push_back({c.red, c.green, c.blue});
-                           if (options.lastFrame > 0)
-                               return failed("frame " + std::to_string(options.lastFrame) +
-                                             " requested, but the file has 1 frame");
-                           o = renderRows(rows, options, damage, displayReady, zoom);
-                       } else {
-                           TrueColourBitmap bitmap;
-                           if (std::string problem = loadRaster(image, bitmap); !problem.empty())
-                               return failed(problem);
-                           o = renderTrueColour(bitmap, nullptr, options, displayReady, zoom);
-                           if (o.picture) o.picture->damage = damage;
-                       }
-                       if (o.picture) {
-                           o.picture->shownAs = image.description + ',';
-                           if (image.rgba.size() == std::size_t{4} * image.width * image.height)
-                               o.picture->pictureRgba = image.rgba;
-                       }
+                       if (options.lastFrame > 0 && colourMapped(image))
+                           return failed(noSuchFrame(options.lastFrame, 1));
+                       return renderRaster(image, options, displayReady, zoom);
+                   },
+                   [&](const RasterFrames& frames) {
+                       RasterReadResult read = rasterFrame(frames, options.lastFrame);
+                       if (!read.image) return failed(read.error);
+                       RenderOptions chosen = options;  // the frame is chosen: it is drawn as a picture of one
+                       chosen.lastFrame = 0;
+                       if (read.image->damage.empty()) read.image->damage = frames.damage;
+                       RenderOutcome o = renderRaster(*read.image, chosen, displayReady, zoom);
+                       if (o.picture)
+                           o.picture->shownAs = frames.description + ", frame " + std::to_string(options.lastFrame) + ',';
                        return o;
                    }},
         picture.content);
@@ -133,15 +170,23 @@ RenderOutcome renderPicture(const ParsedPicture& picture, const RenderOptions& o
 std::string loadTrueColourPicture(const ParsedPicture& picture, Packing packing, TrueColourBitmap& words,
                                   TrueColourBitmap& bitmap, std::vector<std::string>& damage, std::size_t lastFrame,
                                   const Backdrop& backdrop) {
-    if (lastFrame > 0 && !std::holds_alternative<GifFile>(picture.content))
-        return "frame " + std::to_string(lastFrame) + " requested, but the file has 1 frame";
+    if (lastFrame > 0 && !std::holds_alternative<GifFile>(picture.content) &&
+        !std::holds_alternative<RasterFrames>(picture.content))
+        return noSuchFrame(lastFrame, 1);
     if (const TargaImage* image = std::get_if<TargaImage>(&picture.content)) {
         if (!image->damage.empty()) damage.push_back(image->damage);
         return loadTarga(*image, packing, words, bitmap);
     }
     if (const RasterImage* image = std::get_if<RasterImage>(&picture.content)) {
         if (!image->damage.empty()) damage.push_back(image->damage);
-        return loadRaster(*image, bitmap);
+        return loadRaster(*image, bitmap, backdrop);
+    }
+    if (const RasterFrames* frames = std::get_if<RasterFrames>(&picture.content)) {
+        RasterReadResult read = rasterFrame(*frames, lastFrame);
+        if (!read.image) return read.error;
+        if (!frames->damage.empty()) damage.push_back(frames->damage);
+        if (!read.image->damage.empty()) damage.push_back(read.image->damage);
+        return loadRaster(*read.image, bitmap, backdrop);
     }
     // The library's decoders: the picture as the 24-bit window shows it.
     RenderOptions options;
@@ -178,6 +223,30 @@ PictureReport describePicture(const ParsedPicture& picture) {
                                   << "image: " << image.width << " x " << image.height << '\n';
                               report.text = out.str();
                               report.problem = image.damage;
+                          },
+                          [&](const RasterFrames& frames) {
+                              std::ostringstream out;
+                              const RasterFrameInfo& first = frames.frames.front();
+                              out << "format: " << frames.description << '\n'
+                                  << "image: " << first.width << " x " << first.height << '\n'
+                                  << "frames: " << frames.frames.size() << '\n';
+                              for (std::size_t k = 0; k < frames.frames.size(); ++k) {
+                                  const RasterFrameInfo& f = frames.frames[k];
+                                  // Every frame is decoded, to say which are damaged.
+                                  RasterReadResult read = frames.frame(k);
+                                  out << "frame " << k << ": " << f.width << " x " << f.height;
+                                  if (read.image && !read.image->description.empty())
+                                      out << ", " << read.image->description;
+                                  if (!f.detail.empty()) out << ", " << f.detail;
+                                  if (frames.animation) out << ", delay " << f.delayMilliseconds << " ms";
+                                  if (read.image) out << ", transparency " << (read.image->hasAlpha ? "yes" : "none");
+                                  out << '\n';
+                                  const std::string problem = read.image ? read.image->damage : read.error;
+                                  if (report.problem.empty() && !problem.empty())
+                                      report.problem = "frame " + std::to_string(k) + ": " + problem;
+                              }
+                              report.text = out.str();
+                              if (!frames.damage.empty()) report.problem = frames.damage;
                           },
                           [&](const RasterImage& image) {
                               std::ostringstream out;
