@@ -23,7 +23,7 @@ cmake -S . -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 targets=(decompress_fuzzer geometry_fuzzer row_ops_fuzzer)
 # (grep reads the whole list: an early exit would fail the pipeline.)
 if cmake --build "$build" --target help | grep -w viewer_fuzzer >/dev/null; then
-  targets+=(viewer_fuzzer targa_fuzzer bmp_fuzzer png_fuzzer jpeg_fuzzer compositor_fuzzer)
+  targets+=(viewer_fuzzer targa_fuzzer bmp_fuzzer png_fuzzer jpeg_fuzzer webp_fuzzer tiff_fuzzer compositor_fuzzer)
 fi
 if cmake --build "$build" --target help | grep -w pcx_fuzzer >/dev/null; then
   targets+=(pcx_fuzzer)
@@ -42,7 +42,7 @@ for target in "${targets[@]}"; do
   # The readers' targets skip pictures of more than 2^18 pixels, so no input
   # of theirs has a reason to allocate much: a large allocation is a finding.
   limits=(-rss_limit_mb=2048)
-  case "$name" in bmp | png | jpeg | targa | compositor) limits+=(-malloc_limit_mb=256) ;; esac
+  case "$name" in bmp | png | jpeg | webp | tiff | targa | compositor) limits+=(-malloc_limit_mb=256) ;; esac
   if [ -e "${regressions[0]}" ]; then
     echo "== $target: reproducers of fixed findings =="
     "$bin" -timeout=10 "${limits[@]}" "${regressions[@]}" >"$findings/$name-regressions.log" 2>&1 ||
@@ -55,7 +55,7 @@ for target in "${targets[@]}"; do
   shared=../shared/corpus/gif
   [ "$name" = pcx ] && shared=../shared/corpus/pcx
   # The readers of other formats have only their own seeds.
-  case "$name" in bmp | png | jpeg) shared="" ;; esac
+  case "$name" in bmp | png | jpeg | webp | tiff) shared="" ;; esac
   dirs=("$corpus" fuzz/seeds/"$name")
   [ -n "$shared" ] && [ -d "$shared" ] && dirs+=("$shared")
   if ! "$bin" -max_total_time="$seconds" -timeout=10 "${limits[@]}" -max_len=65536 \
