@@ -168,6 +168,28 @@ class EveryFormatThroughEveryCommand(unittest.TestCase):
         with Image.open(self.out("a.png")) as got, Image.open(made) as want:
             self.assertEqual(list(got.convert("RGBA").getdata()), list(want.convert("RGBA").getdata()))
 
+    def test_transparent_pixels_are_blended_over_the_backdrop(self):
+        im = sample().convert("RGBA")
+        im.putalpha(Image.linear_gradient("L").resize((W, H)))
+        makers = {"alpha.png": lambda p: im.save(p), "alpha.tif": lambda p: im.save(p, compression="tiff_lzw")}
+        if features is not None and features.check("webp"):
+            makers["alpha.webp"] = lambda p: im.save(p, lossless=True)
+        for name, make in makers.items():
+            for background, under in ((None, None), ("255,255,255", (255, 255, 255)), ("#102030", (16, 32, 48))):
+                with self.subTest(format=name, background=background):
+                    made = self.out(name)
+                    make(made)
+                    options = ["--background", background] if background else []
+                    rc, out, err = run("view", made, "--window", self.out("w.png"), *options)
+                    self.assertEqual((rc, err), (0, ""))
+                    expected = []
+                    for i, (r, g, b, a) in enumerate(im.getdata()):
+                        x, y = i % W, i // W
+                        grey = 0x66 if (x // 8 + y // 8) & 1 else 0x99
+                        back = under or (grey, grey, grey)
+                        expected.append(tuple((c * a + u * (255 - a) + 127) // 255 for c, u in zip((r, g, b), back)))
+                    self.assertEqual(pixels(self.out("w.png")), expected)
+
     def test_zoom_of_the_largest_picture_onto_the_largest_map(self):
         side = 8192
         made = self.out("largest.tga")

@@ -16,7 +16,7 @@ import subprocess
 import tempfile
 import unittest
 
-from support.python_setup import Image, needs_pillow, program
+from support.python_setup import Image, program
 
 try:
     from PIL import features
@@ -114,6 +114,58 @@ def with_tags(path, tags):
             data[at + 8:at + 12] = struct.pack("<HH" if kind == 3 else "<I", *((tags[tag], 0) if kind == 3 else
                                                                                  (tags[tag],)))
     return bytes(data)
+
+
+def level_of(x, y, s, bits):
+    """The level plain_tiff writes for sample s of pixel (x, y)."""
+    return (x * 7919 + y * 104729 + s * 1299709) % (1 << bits)
+
+
+def plain_tiff(width, height, samples, bits, planes=False, big_endian=False, extra=2):
+    """An uncompressed RGB TIFF file of one strip, written by hand (Pillow
+    writes neither 16-bit colour nor planes): sample s of pixel (x, y) is a
+    ramp that reaches every level. Extra samples past 3 are `extra`
+    (1 premultiplied, 2 plain alpha)."""
+    e = ">" if big_endian else "<"
+
+    order = [(s, y, x) for s in range(samples) for y in range(height) for x in range(width)] if planes else \
+        [(s, y, x) for y in range(height) for x in range(width) for s in range(samples)]
+    pixels = b"".join(struct.pack(e + ("H" if bits == 16 else "B"), level_of(x, y, s, bits)) for s, y, x in order)
+    entries = [(256, 4, [width]), (257, 4, [height]), (258, 3, [bits] * samples), (259, 3, [1]), (262, 3, [2]),
+               (273, 4, [0]), (277, 3, [samples]), (278, 4, [height]), (279, 4, [len(pixels)]),
+               (284, 3, [2 if planes else 1])]
+    if samples > 3:
+        entries.append((338, 3, [extra] * (samples - 3)))
+    if planes:
+        plane = len(pixels) // samples
+        entries = [(t, k, [plane * i for i in range(samples)] if t == 273 else [plane] * samples if t == 279 else v)
+                   for t, k, v in entries]
+    head = (b"MM" if big_endian else b"II") + struct.pack(e + "HI", 42, 8)
+    ifd_size = 2 + 12 * len(entries) + 4
+    extra_at = 8 + ifd_size
+    ifd, extras = struct.pack(e + "H", len(entries)), b""
+    values_at = {}
+    for tag, kind, values in entries:
+        packed = b"".join(struct.pack(e + ("H" if kind == 3 else "I"), v) for v in values)
+        if len(packed) <= 4:
+            field = packed + bytes(4 - len(packed))
+        else:
+            values_at[tag] = extra_at + len(extras)
+            field = struct.pack(e + "I", extra_at + len(extras))
+            extras += packed
+        ifd += struct.pack(e + "HHI", tag, kind, len(values)) + field
+    ifd += struct.pack(e + "I", 0)
+    data_at = extra_at + len(extras)
+    # The strip offsets, now that the data's place is known.
+    out = bytearray(head + ifd + extras + pixels)
+    for k, (tag, kind, values) in enumerate(entries):
+        if tag != 273:
+            continue
+        offsets = [data_at + v for v in values]
+        packed = b"".join(struct.pack(e + "I", v) for v in offsets)
+        at = values_at.get(273, 8 + 2 + 12 * k + 8)
+        out[at:at + len(packed)] = packed
+    return bytes(out)
 
 
 LOSSLESS = {"lossless": True}
@@ -328,6 +380,32 @@ class TiffFiles(Files):
                 rc, out, err = run("info", self.path(name))
                 self.assertEqual((rc, err), (0, ""))
                 self.assertIn(said, out)
+
+    def test_colour_of_16_bits_in_planes_and_big_endian(self):
+        # Each level as it was written, scaled to 8 bits as libtiff scales
+        # (v * 255 / 65535, rounded); and Pillow's decode, which takes a
+        # 16-bit level's high byte (one level apart at most), where Pillow
+        # reads the file right (it reads 16-bit planes as 8-bit ones).
+        # name: (samples, bits, planes, big-endian)
+        cases = {
+            "rgb16.tif": (3, 16, False, False),
+            "rgba16.tif": (4, 16, False, False),
+            "rgba16-planes.tif": (4, 16, True, False),
+            "rgba8-planes.tif": (4, 8, True, False),
+            "rgba8-big-endian.tif": (4, 8, False, True),
+            "rgba16-big-endian.tif": (4, 16, False, True),
+        }
+        for name, (samples, bits, planes, big_endian) in cases.items():
+            with self.subTest(name=name):
+                path = self.write(name, plain_tiff(23, 11, samples, bits, planes, big_endian))
+                size, picture, _, _ = self.shown(path)
+                self.assertEqual(size, (23, 11))
+                written = bytes(((level_of(x, y, s, bits) * 255 + (1 << bits) // 2 - 1) // ((1 << bits) - 1)
+                                 if s < samples else 255) for y in range(11) for x in range(23) for s in range(4))
+                self.assert_close(picture, written, 0, name + " against the levels written")
+                if not (planes and bits == 16):
+                    with Image.open(path) as opened:
+                        self.assert_close(picture, rgba_of(opened), 1 if bits == 16 else 0, name)
 
     def test_premultiplied_colours_are_shown_plain_as_pillow_shows_them(self):
         sample(13, 9, alpha=True).save(self.path("plain.tif"), "TIFF")
