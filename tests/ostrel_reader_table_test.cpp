@@ -77,6 +77,12 @@ TEST(ReaderTable, GivesEachFileTheReaderOfItsFirstBytes) {
         {"cut inside the signature", text("GI"), "x", "GIF"},
         {"PNG", text("\x89PNG\r\n\x1A\n...."), "x", "PNG"},
         {"JPEG", Bytes{0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10}, "x", "JPEG"},
+        {"WebP", text(std::string("RIFF\x1A\0\0\0WEBPVP8L", 16)), "x", "WebP"},
+        {"a RIFF file of sound", text(std::string("RIFF\x1A\0\0\0WAVEfmt ", 16)), "x.webp", nullptr},
+        {"TIFF, little-endian", text(std::string("II*\0\x08\0\0\0", 8)), "x", "TIFF"},
+        {"TIFF, big-endian", text(std::string("MM\0*\0\0\0\x08", 8)), "x", "TIFF"},
+        {"BigTIFF", text(std::string("II+\0\x08\0\0\0", 8)), "x", "TIFF"},
+        {"II of another number", text(std::string("II\x2A\x01", 4)), "x.tif", nullptr},
         {"BMP",
          [] {
              Bytes b = text("BM");
