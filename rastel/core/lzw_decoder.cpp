@@ -19,7 +19,10 @@
 // old string, inside a line) are handled by a loop of its own that calls
 // nothing, so that its state stays in registers; it refills the bit buffer
 // eight bytes at a time, also across a length byte into the next sub-block
-// of the block. Everything else takes the general step.
+// of the block. Everything else takes the general step. Where the
+// processor has BMI2 and OSTREL_SIMD allows avx2, that loop is compiled for
+// its shifts (any count register, flags left alone), which free registers
+// it would otherwise keep on the stack.
 //
 // Where most strings are long, which of the two ways a string takes is
 // close to a coin toss, and the branch between them costs more than the
@@ -32,8 +35,11 @@
 #include <cstring>
 #include <type_traits>
 
+#include <win16/vector_level.h>
+
 #include "core/block_read.h"
 #include "core/line_output.h"
+#include "core/lzw_decoder_paths.h"
 #include "engine_state.h"
 
 namespace rastel {
@@ -93,7 +99,7 @@ inline void refill(const std::uint8_t*& cur, std::uint64_t& bits, std::uint32_t&
 
 // The plain algorithm's part of entry n: the old code's string followed by
 // fc, the first pixel of the string just written.
-inline void linkEntry(std::uint32_t n, std::uint32_t oldCode, std::uint32_t fc) {
+inline void linkEntry(std::size_t n, std::size_t oldCode, std::uint64_t fc) {
     State.LzwSuffix[n] = static_cast<std::uint8_t>(fc);
     State.LzwPrefix[n] = static_cast<std::uint16_t>(oldCode);
 }
@@ -102,13 +108,13 @@ inline void linkEntry(std::uint32_t n, std::uint32_t oldCode, std::uint32_t fc) 
 // sound: prevLen is its length
 // (1 or more). In the history the old string ends where the current one
 // starts, at `current`.
-inline void makeSoundEntry(std::uint32_t n, std::uint32_t oldCode, std::uint32_t prevLen, std::uint32_t fc,
+inline void makeSoundEntry(std::size_t n, std::size_t oldCode, std::uint32_t prevLen, std::uint64_t fc,
                            const std::uint8_t* current) {
     linkEntry(n, oldCode, fc);
     State.LzwLength[n] = static_cast<std::uint16_t>(prevLen + 1);
     if (prevLen < 8) [[likely]] {
         // 1 to 7 pixels: fc joins them in their chunk.
-        State.LzwChunk[n] = State.LzwChunk[oldCode] | (std::uint64_t(fc) << (8 * prevLen));
+        State.LzwChunk[n] = State.LzwChunk[oldCode] | (fc << (8 * prevLen));
         return;
     }
     State.LzwOccurrence[n] = static_cast<std::uint32_t>(current - prevLen - State.LzwHistory);
@@ -130,10 +136,10 @@ inline void makeEntry(std::uint32_t n, std::uint32_t oldCode, std::uint32_t prev
 // are written, and only the one that the length calls for is ever read.
 // More work a code, but where short and long strings alternate the branch
 // would be mispredicted at every other code.
-inline void makeEntryEitherWay(std::uint32_t n, std::uint32_t oldCode, std::uint32_t prevLen, std::uint32_t fc,
+inline void makeEntryEitherWay(std::size_t n, std::size_t oldCode, std::uint32_t prevLen, std::uint64_t fc,
                                const std::uint8_t* current) {
     linkEntry(n, oldCode, fc);
-    State.LzwChunk[n] = State.LzwChunk[oldCode] | (std::uint64_t(fc) << ((8 * prevLen) & 63));
+    State.LzwChunk[n] = State.LzwChunk[oldCode] | (fc << ((8 * prevLen) & 63));
     State.LzwOccurrence[n] = static_cast<std::uint32_t>(current - prevLen - State.LzwHistory);
     State.LzwLength[n] = static_cast<std::uint16_t>(prevLen + 1);
 }
@@ -174,7 +180,12 @@ private:
     static constexpr std::uint32_t kLineFull = 0x10001;  // the last string completed a line
 
     template <RunKind Kind>
+    std::uint32_t fastRunBody();
+    template <RunKind Kind>
     std::uint32_t fastRun();
+    template <RunKind Kind>
+    std::uint32_t fastRunBitOps();
+    std::uint32_t fastRunOf(RunKind kind);
     bool stitch(const std::uint8_t*& c, const std::uint8_t*& l, std::uint64_t& b, std::uint32_t& nb);
     bool step(std::uint32_t code);
     bool firstCode(std::uint32_t code);
@@ -282,11 +293,13 @@ inline bool Decoder::stitch(const std::uint8_t*& c, const std::uint8_t*& l, std:
 // before a fetch it cannot do, or kLineFull after a string that completed a
 // line.
 template <RunKind Kind>
-[[gnu::noinline]] std::uint32_t Decoder::fastRun() {
+[[gnu::always_inline]] inline std::uint32_t Decoder::fastRunBody() {
     const std::uint8_t* c = cur;
     std::uint64_t b = bits;
     std::uint32_t nb = nbits;
-    std::uint32_t size = codeSize, mk = mask, next = nextCode, old = oldCode;
+    std::uint32_t size = codeSize, mk = mask;
+    // Indexes as wide as a pointer need no widening at each use.
+    std::size_t next = nextCode, old = oldCode;
     std::uint32_t special = specialEntry(size, mk);
     std::size_t plen = prevLen;
     std::uint8_t* const h = State.LzwHistory;
@@ -299,11 +312,13 @@ template <RunKind Kind>
     // `checked`, the caller knows that the entry this code adds is a plain
     // one (the code width and the table's fullness stay as they are).
     auto one = [&](auto checked) __attribute__((always_inline))->bool {
-        const std::uint32_t code = static_cast<std::uint32_t>(b) & mk;
+        const std::size_t code = b & mk;
         b >>= size;
-        nb -= size;
+        // Unchecked codes all have the same width: the caller takes their
+        // bits from nb together.
+        if (decltype(checked)::value) nb -= size;
         std::size_t L;
-        std::uint32_t fc;
+        std::uint64_t fc;  // as wide as the chunk it joins
         if (Kind == kPlacedRun && code < next) [[likely]] {
             L = State.LzwLength[code];
             shorts += L - 1 < 8;
@@ -316,9 +331,9 @@ template <RunKind Kind>
                 // A short string without a place yet.
                 const std::uint64_t chunk = State.LzwChunk[code];
                 store8(o, chunk);
-                fc = static_cast<std::uint8_t>(chunk);
+                fc = chunk & 0xFF;
             } else {
-                result = code;
+                result = static_cast<std::uint32_t>(code);
                 return false;
             }
             State.LzwOccurrence[code] = here;
@@ -328,12 +343,14 @@ template <RunKind Kind>
                 if constexpr (Kind != kShortRun) ++shorts;
                 const std::uint64_t chunk = State.LzwChunk[code];
                 store8(o, chunk);
-                fc = static_cast<std::uint8_t>(chunk);
+                fc = chunk & 0xFF;
             } else {
                 const std::uint32_t from = State.LzwOccurrence[code];
                 const std::uint32_t here = static_cast<std::uint32_t>(o - h);
                 if ((L == 0) | (from >= here)) [[unlikely]] {
-                    result = code;  // the clear or end code, an unsound chain, or gone from the history
+                    // The clear or end code, an unsound chain, or gone from
+                    // the history.
+                    result = static_cast<std::uint32_t>(code);
                     return false;
                 }
                 copyString(o, h + from, L);
@@ -351,7 +368,7 @@ template <RunKind Kind>
             o[plen] = static_cast<std::uint8_t>(fc);
             L = plen + 1;
         } else {
-            result = code;
+            result = static_cast<std::uint32_t>(code);
             return false;
         }
         if (!decltype(checked)::value || next < special) [[likely]] {
@@ -361,7 +378,10 @@ template <RunKind Kind>
                 makeSoundEntry(next, old, static_cast<std::uint32_t>(plen), fc, o);
             ++next;
         } else {
-            addEntry(next, size, mk, old, static_cast<std::uint32_t>(plen), fc, o);
+            std::uint32_t n = static_cast<std::uint32_t>(next);
+            addEntry(n, size, mk, static_cast<std::uint32_t>(old), static_cast<std::uint32_t>(plen),
+                     static_cast<std::uint32_t>(fc), o);
+            next = n;
             special = specialEntry(size, mk);
         }
         plen = L;
@@ -385,7 +405,20 @@ template <RunKind Kind>
         // entry, none of them needs the check.
         if (next + 4 <= special) [[likely]] {
             const std::false_type plain;
-            if (!one(plain) || !one(plain) || !one(plain) || !one(plain)) break;
+            if (!one(plain)) {
+                nb -= size;
+                break;
+            }
+            if (!one(plain)) {
+                nb -= 2 * size;
+                break;
+            }
+            if (!one(plain)) {
+                nb -= 3 * size;
+                break;
+            }
+            nb -= 4 * size;
+            if (!one(plain)) break;
         } else {
             const std::true_type checked;
             if (!one(checked) || !one(checked) || !one(checked) || !one(checked)) break;
@@ -411,11 +444,40 @@ template <RunKind Kind>
     nbits = nb;
     codeSize = size;
     mask = mk;
-    nextCode = next;
-    oldCode = old;
+    nextCode = static_cast<std::uint32_t>(next);
+    oldCode = static_cast<std::uint32_t>(old);
     prevLen = static_cast<std::uint32_t>(plen);
     out = o;
     return result;
+}
+
+template <RunKind Kind>
+[[gnu::noinline]] std::uint32_t Decoder::fastRun() {
+    return fastRunBody<Kind>();
+}
+
+// The same loop where shifts may take their count from any register and
+// leave the flags alone (BMI2): fewer moves into the count register and
+// fewer values out of registers a code.
+#if RASTEL_DECODER_BIT_OPS
+#define RASTEL_BIT_OPS_TARGET __attribute__((target("bmi,bmi2")))
+#else
+#define RASTEL_BIT_OPS_TARGET
+#endif
+template <RunKind Kind>
+[[gnu::noinline]] RASTEL_BIT_OPS_TARGET std::uint32_t Decoder::fastRunBitOps() {
+    return fastRunBody<Kind>();
+}
+
+std::uint32_t Decoder::fastRunOf(RunKind kind) {
+    static const bool bitOps = decoderBitOpsChosen();
+    if (bitOps)
+        return kind == kPlacedRun  ? fastRunBitOps<kPlacedRun>()
+               : kind == kMixedRun ? fastRunBitOps<kMixedRun>()
+                                   : fastRunBitOps<kShortRun>();
+    return kind == kPlacedRun  ? fastRun<kPlacedRun>()
+           : kind == kMixedRun ? fastRun<kMixedRun>()
+                               : fastRun<kShortRun>();
 }
 
 // The data has ended: at a zero-length sub-block, or at a block read that
@@ -667,9 +729,7 @@ void Decoder::run() {
             continue;
         }
         if (runKind == kPlacedRun && !placesKept) keepPlaces();
-        code = runKind == kPlacedRun  ? fastRun<kPlacedRun>()
-               : runKind == kMixedRun ? fastRun<kMixedRun>()
-                                      : fastRun<kShortRun>();
+        code = fastRunOf(runKind);
         if (code == kLineFull) {
             going = lineFull();
         } else if (code != kRunEnded) {
@@ -727,6 +787,19 @@ void Decoder::finish() {
 }
 
 }  // namespace
+
+bool decoderBitOpsAvailable() {
+#if RASTEL_DECODER_BIT_OPS
+    return __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+#else
+    return false;
+#endif
+}
+
+// Every processor with AVX2 has BMI2 too: OSTREL_SIMD=plain rules both out.
+bool decoderBitOpsChosen() {
+    return decoderBitOpsAvailable() && win16::allowedVectorLevel() >= win16::VectorLevel::Avx2;
+}
 
 }  // namespace rastel
 
